@@ -1,0 +1,353 @@
+#include "PluginProcessor.h"
+#include "Parameters/Parameters.h"
+
+#include <cmath>
+#include <new>
+
+namespace
+{
+    constexpr int maxLookaheadSamples = 128;
+    constexpr double lookaheadSeconds = 0.0005;
+    constexpr float kneeWidthDb = 3.0f;
+    constexpr float kneeCoefficient = 19.0f;
+    constexpr float levelOffset = 1.0e-10f;
+    constexpr float compressorReleaseSeconds = 0.33f;
+    constexpr float limiterReleaseSeconds = 0.001f;
+    constexpr float limiterCeilingDb = -0.1f;
+    constexpr float airKeyTolerance = 0.01f;
+
+    const juce::Identifier paramType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+
+    float levelInDecibels (float sample) noexcept
+    {
+        return juce::Decibels::gainToDecibels (std::abs (sample) + levelOffset);
+    }
+
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id,
+                                                               const juce::String& name,
+                                                               float rangeStart,
+                                                               float rangeEnd)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+                                                            name,
+                                                            juce::NormalisableRange<float> (rangeStart, rangeEnd, 0.01f, 1.0f),
+                                                            0.0f,
+                                                            juce::AudioParameterFloatAttributes()
+                                                                .withLabel ({})
+                                                                .withCategory (juce::AudioProcessorParameter::genericParameter)
+                                                                .withStringFromValueFunction (TavolinAudioProcessor::valueToText)
+                                                                .withValueFromStringFunction (TavolinAudioProcessor::textToValue));
+    }
+
+    /** Makes a restored tree name every parameter with a number: a parameter the block leaves
+        out, or gives a "value" that is not a number, keeps its current value instead of
+        falling back to its default or taking the NaN.
+    */
+    void completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
+    {
+        for (const auto& id : { thresholdID, gainID, airID })
+        {
+            const auto current = state.getRawParameterValue (id)->load();
+            auto child = tree.getChildWithProperty (idProperty, id);
+
+            if (! child.isValid())
+                tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, current } }), nullptr);
+            else if (child.hasProperty (valueProperty) && std::isnan (static_cast<float> (child[valueProperty])))
+                child.setProperty (valueProperty, current, nullptr);
+        }
+    }
+}
+
+//==============================================================================
+ChannelState::ChannelState()
+{
+    lookaheadDelay.setMaximumDelayInSamples (maxLookaheadSamples);
+}
+
+//==============================================================================
+TavolinAudioProcessor::TavolinAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout())
+{
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout TavolinAudioProcessor::createParameterLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
+    params.push_back (makeParameter (thresholdID, thresholdName, -36.0f, 0.0f));
+    params.push_back (makeParameter (gainID, gainName, -36.0f, 0.0f));
+    params.push_back (makeParameter (airID, airName, 0.0f, 100.0f));
+    return { params.begin(), params.end() };
+}
+
+juce::String TavolinAudioProcessor::valueToText (float value, int /*maximumStringLength*/)
+{
+    // Anything that truncates to zero hundredths reads as a plain "0".
+    if (std::abs (value * 100.0f) < 1.0f)
+        return "0";
+
+    return juce::String (static_cast<double> (value), 2, false);
+}
+
+float TavolinAudioProcessor::textToValue (const juce::String& text)
+{
+    // "nan" must never reach a parameter: it reads like any other text without a number.
+    const auto value = text.getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
+}
+
+//==============================================================================
+const juce::String TavolinAudioProcessor::getName() const { return "Tavolin"; }
+
+double TavolinAudioProcessor::getTailLengthSeconds() const { return 0.33; }
+bool TavolinAudioProcessor::acceptsMidi() const { return false; }
+bool TavolinAudioProcessor::producesMidi() const { return false; }
+bool TavolinAudioProcessor::isMidiEffect() const { return false; }
+
+int TavolinAudioProcessor::getNumPrograms() { return 1; }
+int TavolinAudioProcessor::getCurrentProgram() { return 0; }
+void TavolinAudioProcessor::setCurrentProgram (int) {}
+const juce::String TavolinAudioProcessor::getProgramName (int) { return {}; }
+void TavolinAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool TavolinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = static_cast<float> (sampleRate);
+    channelStates.resize (static_cast<size_t> (getTotalNumInputChannels()));
+
+    const auto lookahead = juce::roundToInt (sampleRate * lookaheadSeconds);
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (samplesPerBlock), 1 };
+
+    for (auto& state : channelStates)
+    {
+        state.compressorGain = 1.0f;
+        state.limiterGain = 1.0f;
+        state.lookaheadDelay.prepare (spec);
+        state.lookaheadDelay.setDelay (static_cast<float> (lookahead));
+        state.lookaheadDelay.reset();
+        state.airFilter.reset();
+        state.detectorHighPass.reset();
+        state.detectorPeak2k.reset();
+        state.detectorPeak7k.reset();
+    }
+
+    updateAirFilter();
+    updateDetectorFilters();
+
+    // The delay line never delays by more than its capacity, so neither may the latency we report.
+    setLatencySamples (juce::jmin (getLookaheadSamples(), maxLookaheadSamples));
+}
+
+void TavolinAudioProcessor::releaseResources()
+{
+    for (auto& state : channelStates)
+    {
+        state.lookaheadDelay.reset();
+        state.airFilter.reset();
+        state.detectorHighPass.reset();
+        state.detectorPeak2k.reset();
+        state.detectorPeak7k.reset();
+        state.compressorGain = 1.0f;
+        state.limiterGain = 1.0f;
+    }
+}
+
+int TavolinAudioProcessor::getLookaheadSamples() const noexcept
+{
+    return juce::roundToInt (static_cast<double> (currentSampleRate) * lookaheadSeconds);
+}
+
+void TavolinAudioProcessor::updateDetectorFilters()
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    const auto highPass = Coefficients::makeHighPass (currentSampleRate, 80.0f);
+    const auto bell2k = Coefficients::makePeakFilter (currentSampleRate, 2000.0f, 1.5f, std::pow (10.0f, 0.3f));
+    const auto bell7k = Coefficients::makePeakFilter (currentSampleRate, 7000.0f, 3.0f, std::pow (10.0f, -0.2f));
+
+    for (auto& state : channelStates)
+    {
+        state.detectorHighPass.coefficients = highPass;
+        state.detectorPeak2k.coefficients = bell2k;
+        state.detectorPeak7k.coefficients = bell7k;
+    }
+}
+
+void TavolinAudioProcessor::updateAirFilter()
+{
+    const auto air = parameters.getRawParameterValue (airID)->load();
+    const auto airDb = (air / 100.0f) * 2.0f;
+    const auto shelf = juce::dsp::IIR::Coefficients<float>::makeHighShelf (currentSampleRate,
+                                                                           8000.0f,
+                                                                           0.707f,
+                                                                           juce::Decibels::decibelsToGain (airDb));
+
+    for (auto& state : channelStates)
+        state.airFilter.coefficients = shelf;
+}
+
+float TavolinAudioProcessor::applyDetectorFilters (float sample, ChannelState& state) noexcept
+{
+    const auto highPassed = state.detectorHighPass.processSample (sample);
+    const auto presence = state.detectorPeak2k.processSample (highPassed);
+    return state.detectorPeak7k.processSample (presence);
+}
+
+float TavolinAudioProcessor::computeGain (float levelDb, float thresholdDb) noexcept
+{
+    if (! (levelDb > thresholdDb))
+        return 1.0f;
+
+    const auto over = levelDb - thresholdDb;
+    auto reduction = over;
+
+    if (! (over > kneeWidthDb))
+    {
+        const auto k = over / kneeWidthDb;
+        const auto ratio = (k * kneeCoefficient) * k + 1.0f;
+        reduction = (1.0f - 1.0f / ratio) * over;
+    }
+
+    return juce::Decibels::decibelsToGain (-reduction);
+}
+
+//==============================================================================
+void TavolinAudioProcessor::clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer)
+{
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+void TavolinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    clearOutputsWithoutInput (buffer);
+
+    if (buffer.getNumSamples() > 0)
+        processChannels (buffer);
+}
+
+void TavolinAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    clearOutputsWithoutInput (buffer);
+
+    const auto threshold = parameters.getRawParameterValue (thresholdID)->load();
+    const auto outputGainDb = parameters.getRawParameterValue (gainID)->load();
+    const auto air = parameters.getRawParameterValue (airID)->load();
+
+    const auto airKey = (air / 100.0f) * std::pow (10.0f, 0.1f);
+    const auto compressorRelease = std::exp (-1.0f / (currentSampleRate * compressorReleaseSeconds));
+    const auto limiterRelease = std::exp (-1.0f / (currentSampleRate * limiterReleaseSeconds));
+
+    if (std::abs (airKey - lastAirKey) > airKeyTolerance)
+    {
+        try
+        {
+            updateAirFilter();
+            lastAirKey = airKey;
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Keep the previous shelf; the next block tries the redesign again.
+        }
+    }
+
+    // Both gains depend only on the block's parameters, so they are worked out once.
+    const auto makeUpGain = juce::Decibels::decibelsToGain (-threshold);
+    const auto outputGain = juce::Decibels::decibelsToGain (outputGainDb);
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto numPrepared = juce::jmin (numInputs, static_cast<int> (channelStates.size()));
+
+    for (auto channel = 0; channel < numPrepared; ++channel)
+    {
+        auto& state = channelStates[static_cast<size_t> (channel)];
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto x = samples[i];
+
+            const auto detected = applyDetectorFilters (x, state);
+            const auto target = computeGain (levelInDecibels (detected), threshold);
+
+            state.compressorGain = state.compressorGain > target
+                                     ? target
+                                     : (state.compressorGain - target) * compressorRelease + target;
+
+            const auto compressed = makeUpGain * (x * state.compressorGain);
+            const auto shelved = state.airFilter.processSample (compressed);
+
+            state.lookaheadDelay.pushSample (0, shelved);
+            const auto delayed = state.lookaheadDelay.popSample (0);
+
+            const auto shelvedLevel = levelInDecibels (shelved);
+            const auto limiterTarget = shelvedLevel > limiterCeilingDb
+                                         ? juce::Decibels::decibelsToGain (-(shelvedLevel - limiterCeilingDb))
+                                         : 1.0f;
+
+            state.limiterGain = state.limiterGain > limiterTarget
+                                  ? limiterTarget
+                                  : (state.limiterGain - limiterTarget) * limiterRelease + limiterTarget;
+
+            samples[i] = outputGain * (delayed * state.limiterGain);
+        }
+    }
+
+    // Channels that no preparation has given a state to (a block before prepareToPlay, or
+    // more channels than were prepared) stay silent rather than pass unlimited audio.
+    for (auto channel = numPrepared; channel < numInputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+}
+
+//==============================================================================
+bool TavolinAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* TavolinAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void TavolinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TavolinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    completeWithCurrentValues (tree, parameters);
+    parameters.replaceState (tree);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TavolinAudioProcessor();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+/** Everything one input channel carries from sample to sample: the two gain envelopes,
+    the limiter's lookahead delay and the four biquads of the detector and the air shelf.
+*/
+struct ChannelState
+{
+    ChannelState();
+
+    float compressorGain = 1.0f;
+    float limiterGain = 1.0f;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> lookaheadDelay;
+    juce::dsp::IIR::Filter<float> airFilter;
+    juce::dsp::IIR::Filter<float> detectorHighPass;
+    juce::dsp::IIR::Filter<float> detectorPeak2k;
+    juce::dsp::IIR::Filter<float> detectorPeak7k;
+};
+
+//==============================================================================
+/** The vocal compressor and limiter: one detector-driven compressor with automatic
+    make-up, an air shelf and a lookahead limiter per channel, unlinked between channels.
+*/
+class TavolinAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TavolinAudioProcessor();
+    ~TavolinAudioProcessor() override = default;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Builds the Threshold, Gain and Air parameters, in the order hosts list them. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** Every parameter's value-to-text conversion: two decimals, or "0" below a hundredth. */
+    static juce::String valueToText (float value, int maximumStringLength);
+
+    /** Every parameter's text-to-value conversion: the number the text starts with. */
+    static float textToValue (const juce::String& text);
+
+    /** The compressor's static curve: the linear gain for a detector level, soft knee over
+        the first 3 dB above the threshold and an infinite ratio beyond.
+    */
+    static float computeGain (float levelDb, float thresholdDb) noexcept;
+
+    /** The lookahead, and so the latency, in samples: 0.5 ms at the prepared rate. */
+    int getLookaheadSamples() const noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    void updateDetectorFilters();
+    void updateAirFilter();
+    static float applyDetectorFilters (float sample, ChannelState& state) noexcept;
+    void processChannels (juce::AudioBuffer<float>& buffer);
+    void clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer);
+
+    float currentSampleRate = 44100.0f;
+    std::vector<ChannelState> channelStates;
+    float lastAirKey = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavolinAudioProcessor)
+};

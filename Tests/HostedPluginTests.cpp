@@ -1,0 +1,174 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** The built VST3 bundle, loaded the way a DAW loads it. */
+    class HostedPlugin : public testing::Test
+    {
+    protected:
+        static juce::PluginDescription describe()
+        {
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> types;
+            format.findAllTypesForFile (types, TAVOLIN_VST3_PATH);
+
+            if (types.size() != 1)
+                ADD_FAILURE() << "expected one plug-in in " << TAVOLIN_VST3_PATH << ", found " << types.size();
+
+            return types.isEmpty() ? juce::PluginDescription() : *types[0];
+        }
+
+        static std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512)
+        {
+            juce::VST3PluginFormat format;
+            juce::String error;
+            auto instance = format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);
+
+            if (instance == nullptr)
+                ADD_FAILURE() << "could not load the plug-in: " << error;
+
+            return instance;
+        }
+
+        static juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+        {
+            juce::AudioProcessor::BusesLayout result;
+            result.inputBuses.add (in);
+            result.outputBuses.add (out);
+            return result;
+        }
+
+        static void runOneBlock (juce::AudioPluginInstance& instance)
+        {
+            instance.prepareToPlay (44100.0, 64);
+            juce::AudioBuffer<float> buffer (instance.getTotalNumInputChannels(), 64);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            instance.processBlock (buffer, midi);
+            instance.releaseResources();
+        }
+    };
+}
+
+TEST_F (HostedPlugin, DescribesItselfToTheHost)
+{
+    const auto description = describe();
+
+    EXPECT_EQ (description.name, "Tavolin");
+    EXPECT_EQ (description.manufacturerName, "Orvanne");
+    EXPECT_EQ (description.version, "1.3.5");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST_F (HostedPlugin, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+
+    struct Case
+    {
+        const char* name;
+        Set input, output;
+        bool accepted;
+    };
+
+    const Case cases[] {
+        { "mono to mono", Set::mono(), Set::mono(), true },
+        { "stereo to stereo", Set::stereo(), Set::stereo(), true },
+        { "mono to stereo", Set::mono(), Set::stereo(), false },
+        { "stereo to mono", Set::stereo(), Set::mono(), false },
+        { "5.1", Set::create5point1(), Set::create5point1(), false },
+    };
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Tavolin");
+    EXPECT_EQ (instance->getBusCount (true), 1);
+    EXPECT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_NEAR (instance->getTailLengthSeconds(), 0.33, 1.0e-9);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout (c.input, c.output)), c.accepted);
+    }
+}
+
+TEST_F (HostedPlugin, ExposesTheThreeParametersInOrder)
+{
+    struct Expected
+    {
+        const char* name;
+        float defaultValue;
+        float probe;
+        const char* probeText;
+    };
+
+    const Expected expected[] {
+        { "Threshold", 1.0f, 0.5f, "-18.00" },
+        { "Gain", 1.0f, 0.25f, "-27.00" },
+        { "Air", 0.0f, 0.5f, "50.00" },
+    };
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), 3);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.name);
+        auto* p = params[i];
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_EQ (p->getLabel(), juce::String());
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FLOAT_EQ (p->getDefaultValue(), e.defaultValue);
+        EXPECT_FLOAT_EQ (p->getValue(), e.defaultValue);
+        EXPECT_EQ (p->getCurrentValueAsText(), "0");
+        EXPECT_EQ (p->getText (e.probe, 100), e.probeText);
+        EXPECT_NEAR (p->getValueForText ("-12.5 dB"), i < 2 ? (36.0f - 12.5f) / 36.0f : 0.0f, 1.0e-6f);
+    }
+
+    // Anything beyond our three is the wrapper's own bypass switch.
+    for (int i = 3; i < params.size(); ++i)
+        EXPECT_EQ (params[i], instance->getBypassParameter());
+}
+
+TEST_F (HostedPlugin, StateSavedThroughTheHostRestoresIntoAnotherInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+
+    const float values[] { 0.25f, 0.5f, 0.75f }; // threshold -27 dB, gain -18 dB, air 75 %
+
+    for (int i = 0; i < 3; ++i)
+        first->getParameters()[i]->setValueNotifyingHost (values[i]);
+
+    runOneBlock (*first);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ (first->getParameters()[i]->getValue(), values[i]);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    const char* texts[] { "-27.00", "-18.00", "75.00" };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_FLOAT_EQ (second->getParameters()[i]->getValue(), values[i]);
+        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), texts[i]);
+    }
+}

@@ -1,0 +1,151 @@
+#include "PluginProcessor.h"
+#include "Parameters/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+    juce::RangedAudioParameter& parameter (TavolinAudioProcessor& processor, const juce::String& id)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        EXPECT_NE (p, nullptr);
+        return *p;
+    }
+
+    float valueOf (TavolinAudioProcessor& processor, const juce::String& id)
+    {
+        return processor.parameters.getRawParameterValue (id)->load();
+    }
+}
+
+TEST (Parameters, ListedInOrderWithNamesRangesAndDefaults)
+{
+    struct Expected
+    {
+        juce::String id, name;
+        float start, end, normalisedDefault;
+    };
+
+    const Expected expected[] {
+        { "threshold", "Threshold", -36.0f, 0.0f, 1.0f },
+        { "gain", "Gain", -36.0f, 0.0f, 1.0f },
+        { "air", "Air", 0.0f, 100.0f, 0.0f },
+    };
+
+    TavolinAudioProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), 3);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.id);
+
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
+        ASSERT_NE (p, nullptr);
+        const auto* base = params[i];
+        EXPECT_EQ (p->getParameterID(), e.id);
+        EXPECT_EQ (p->getVersionHint(), 1);
+        EXPECT_EQ (base->getName (100), e.name);
+        EXPECT_EQ (base->getLabel(), juce::String());
+        EXPECT_EQ (base->getCategory(), juce::AudioProcessorParameter::genericParameter);
+        EXPECT_TRUE (base->isAutomatable());
+        EXPECT_FALSE (base->isMetaParameter());
+        EXPECT_EQ (p->range.start, e.start);
+        EXPECT_EQ (p->range.end, e.end);
+        EXPECT_EQ (p->range.interval, 0.01f);
+        EXPECT_EQ (p->range.skew, 1.0f);
+        EXPECT_EQ (p->get(), 0.0f);
+        EXPECT_EQ (base->getDefaultValue(), e.normalisedDefault);
+        EXPECT_EQ (base->getValue(), e.normalisedDefault);
+        EXPECT_EQ (base->getCurrentValueAsText(), "0");
+    }
+
+    EXPECT_EQ (thresholdName, "Threshold");
+    EXPECT_EQ (gainName, "Gain");
+    EXPECT_EQ (airName, "Air");
+}
+
+TEST (Parameters, ValueToTextShowsTwoDecimalsOrAPlainZero)
+{
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+
+    const Case cases[] {
+        { 0.0f, "0" }, { -0.0f, "0" }, { 0.009f, "0" }, { -0.009f, "0" },
+        { 0.01f, "0.01" }, { -0.01f, "-0.01" }, { 0.5f, "0.50" }, { -12.5f, "-12.50" },
+        { -36.0f, "-36.00" }, { 100.0f, "100.00" }, { 12.345f, "12.35" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (TavolinAudioProcessor::valueToText (c.value, 100), c.text);
+    }
+
+    // The host's length limit is not applied: the whole text comes back.
+    EXPECT_EQ (TavolinAudioProcessor::valueToText (-36.0f, 4), "-36.00");
+
+    // Every parameter shows its values through that conversion.
+    TavolinAudioProcessor processor;
+    auto& threshold = parameter (processor, thresholdID);
+    EXPECT_EQ (threshold.getText (threshold.convertTo0to1 (-12.5f), 4), "-12.50");
+}
+
+TEST (Parameters, TextToValueReadsTheLeadingNumber)
+{
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+
+    const Case cases[] {
+        { "-12.5 dB", -12.5f }, { "-12.5dB", -12.5f }, { " 3", 3.0f }, { "50 %", 50.0f },
+        { "+2", 2.0f }, { ".5", 0.5f }, { "1e1", 10.0f }, { "12,5", 12.0f },
+        { "0", 0.0f }, { "abc", 0.0f }, { "", 0.0f },
+        { "nan", 0.0f }, { "-NaN", 0.0f }, { "NAN dB", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (TavolinAudioProcessor::textToValue (c.text), c.value);
+    }
+
+    EXPECT_EQ (TavolinAudioProcessor::textToValue ("inf"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (TavolinAudioProcessor::textToValue ("-inf"), -std::numeric_limits<float>::infinity());
+}
+
+TEST (Parameters, TypedTextEndsInsideTheRange)
+{
+    struct Case
+    {
+        juce::String id;
+        const char* text;
+        float value;
+    };
+
+    const Case cases[] {
+        { thresholdID, "abc", 0.0f }, { gainID, "abc", 0.0f }, { airID, "abc", 0.0f },
+        { thresholdID, "-50", -36.0f }, { thresholdID, "-12.5 dB", -12.5f }, { airID, "1e3", 100.0f },
+        { thresholdID, "inf", 0.0f }, { thresholdID, "-inf", -36.0f },
+        { airID, "inf", 100.0f }, { airID, "-inf", 0.0f },
+        { thresholdID, "nan", 0.0f }, { airID, "-nan", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + " <- " + c.text);
+        TavolinAudioProcessor processor;
+        auto& p = parameter (processor, c.id);
+        p.setValueNotifyingHost (0.5f);
+        p.setValueNotifyingHost (p.getValueForText (c.text));
+        EXPECT_NEAR (valueOf (processor, c.id), c.value, 1.0e-4f);
+    }
+}
