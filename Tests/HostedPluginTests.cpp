@@ -61,8 +61,12 @@ TEST_F (HostedPlugin, DescribesItselfToTheHost)
     EXPECT_EQ (description.version, "1.3.5");
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+
+    // Hosts that read the bundle's module info learn the channel counts only from an instance.
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
 }
 
 TEST_F (HostedPlugin, AcceptsOnlyMatchingMonoOrStereoLayouts)
