@@ -10,7 +10,7 @@ packages=(
     juce-modules-source
     libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-inter
 )
 
 missing=()

@@ -1,0 +1,263 @@
+#include "Microphone.h"
+
+#include <optional>
+
+namespace
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    constexpr float axisX = 250.0f;
+
+    // The head: a ball whose underside curves in smoothly to sit upright on the collar.
+    constexpr float headCentreY = 252.0f;
+    constexpr float headRadius = 112.0f;
+    constexpr float sphereEndY = 322.0f;
+    constexpr float headEndY = 354.0f;
+    constexpr float headEndRadius = 76.0f;
+
+    // The collar: a rounded chrome lip, then a satin band.
+    constexpr float lipEndY = 362.0f;
+    constexpr float bandEndY = 388.0f;
+
+    // The body: as wide as the large knob where the knob sits, narrowing toward the floor.
+    constexpr float bodyTopRadius = 73.0f;
+    constexpr float bodyBottomRadius = 57.0f;
+
+    constexpr float meshCell = 4.2f;
+
+    enum class Part { grille, lip, band, body };
+
+    /** A point of the profile: radius, its slope along y, and which part it belongs to. */
+    struct ProfilePoint
+    {
+        Part part;
+        float radius;
+        float slope;
+        float meridian;     // arc length from the top of the head, for the mesh
+    };
+
+    float lerp (float a, float b, float t) noexcept    { return a + (b - a) * t; }
+
+    ProfilePoint profileAt (float y) noexcept
+    {
+        const auto sphereEndRadius = std::sqrt (headRadius * headRadius
+                                                - (sphereEndY - headCentreY) * (sphereEndY - headCentreY));
+
+        if (y <= sphereEndY)
+        {
+            const auto dy = y - headCentreY;
+            const auto radius = std::sqrt (std::max (0.0f, headRadius * headRadius - dy * dy));
+            const auto meridian = headRadius * (std::asin (juce::jlimit (-1.0f, 1.0f, dy / headRadius)) + pi * 0.5f);
+            return { Part::grille, radius, -dy / std::max (radius, 1.0e-3f), meridian };
+        }
+
+        if (y <= headEndY)
+        {
+            // A cubic from the ball's own slope to an upright wall at the collar.
+            const auto length = headEndY - sphereEndY;
+            const auto startSlope = -(sphereEndY - headCentreY) / sphereEndRadius;
+            const auto t = (y - sphereEndY) / length;
+            const auto radius = (2.0f * t * t * t - 3.0f * t * t + 1.0f) * sphereEndRadius
+                              + (t * t * t - 2.0f * t * t + t) * length * startSlope
+                              + (-2.0f * t * t * t + 3.0f * t * t) * headEndRadius;
+            const auto slope = ((6.0f * t * t - 6.0f * t) * sphereEndRadius
+                                + (3.0f * t * t - 4.0f * t + 1.0f) * length * startSlope
+                                + (-6.0f * t * t + 6.0f * t) * headEndRadius) / length;
+            const auto sphereMeridian = headRadius * (std::asin ((sphereEndY - headCentreY) / headRadius) + pi * 0.5f);
+            return { Part::grille, radius, slope, sphereMeridian + (y - sphereEndY) * std::sqrt (1.0f + slope * slope) };
+        }
+
+        if (y <= lipEndY)
+        {
+            const auto phase = pi * (y - headEndY) / (lipEndY - headEndY);
+            const auto bulge = 3.5f;
+            return { Part::lip, headEndRadius + bulge * std::sin (phase),
+                     bulge * pi / (lipEndY - headEndY) * std::cos (phase), 0.0f };
+        }
+
+        if (y <= bandEndY)
+        {
+            const auto t = (y - lipEndY) / (bandEndY - lipEndY);
+            return { Part::band, lerp (78.0f, 75.0f, t), (75.0f - 78.0f) / (bandEndY - lipEndY), 0.0f };
+        }
+
+        const auto t = (y - bandEndY) / ((float) windowHeight - bandEndY);
+        return { Part::body, lerp (bodyTopRadius, bodyBottomRadius, t),
+                 (bodyBottomRadius - bodyTopRadius) / ((float) windowHeight - bandEndY), 0.0f };
+    }
+
+    const Vec3 violetLight { 0.62f, 0.3f, 1.0f };
+    const Vec3 blueLight { 0.2f, 0.55f, 1.0f };
+
+    /** Brightness of a light seen at the given cosine of the angle from its centre. */
+    float lobe (float cosine, float width) noexcept
+    {
+        const auto angle = std::acos (juce::jlimit (-1.0f, 1.0f, cosine)) / width;
+        return std::exp (-angle * angle);
+    }
+
+    /** What a mirror facing direction r sees; rougher surfaces see every light larger and dimmer. */
+    Vec3 studio (Vec3 r, float roughness) noexcept
+    {
+        Vec3 colour { 0.010f, 0.010f, 0.014f };
+
+        // A tall softbox in front, to the left: vertical highlights on the round parts.
+        const auto horizontalLength = std::max (std::sqrt (r.x * r.x + r.z * r.z), 1.0e-4f);
+        const auto boxDirection = Vec3 { -0.6f, 0.0f, 0.8f };
+        const auto facing = (r.x * boxDirection.x + r.z * boxDirection.z) / horizontalLength;
+        const auto boxWidth = 0.16f + 0.5f * roughness;
+        const auto elevation = (std::asin (juce::jlimit (-1.0f, 1.0f, r.y)) + 0.25f) / (0.55f + 0.5f * roughness);
+        const auto box = lobe (facing, boxWidth) * std::exp (-elevation * elevation * elevation * elevation);
+        colour += Vec3 { 1.0f, 0.97f, 0.94f } * (1.2f * std::sqrt (0.16f / boxWidth) * box);
+
+        // A small hard key light that puts a glint on polished metal.
+        const auto keyWidth = 0.05f + 0.3f * roughness;
+        colour += Vec3 { 1.0f, 1.0f, 1.0f } * (1.6f * (0.05f / keyWidth) * lobe (r.dot (Vec3 { -0.45f, -0.5f, 0.74f }.normalised()), keyWidth));
+
+        // A broad soft light overhead.
+        colour += Vec3 { 0.9f, 0.9f, 0.95f } * (0.4f * lobe (r.dot (Vec3 { 0.1f, -1.0f, 0.25f }.normalised()), 0.55f + 0.4f * roughness));
+
+        // The coloured bands behind, left and right.
+        const auto rimWidth = 0.45f + 0.4f * roughness;
+        colour += violetLight * (1.3f * lobe (r.dot (Vec3 { -0.85f, 0.0f, -0.5f }.normalised()), rimWidth));
+        colour += blueLight * (1.3f * lobe (r.dot (Vec3 { 0.85f, 0.0f, -0.5f }.normalised()), rimWidth));
+
+        // A dark floor gives a faint bounce.
+        colour += Vec3 { 0.03f, 0.03f, 0.035f } * smoothStep (0.2f, 0.9f, r.y);
+        return colour;
+    }
+
+    float wireDistance (float coordinate) noexcept
+    {
+        return std::abs (coordinate - std::round (coordinate));
+    }
+
+    /** The grille at one sample: bright drawn wire over the dark foam inside. */
+    Vec3 grilleColour (Vec3 normal, Vec3 mirror, float around, float meridian) noexcept
+    {
+        const auto u = (around + meridian) / meshCell;
+        const auto v = (around - meridian) / meshCell;
+        const auto grazing = 1.0f - normal.z;
+        const auto halfWidth = 0.17f + 0.3f * grazing * grazing;
+
+        const auto distance = std::min (wireDistance (u), wireDistance (v));
+        const auto diffuse = std::max (0.0f, normal.dot (Vec3 { -0.5f, -0.55f, 0.67f }.normalised()));
+
+        if (distance < halfWidth)
+        {
+            const auto across = distance / halfWidth;
+            const auto roundness = std::sqrt (1.0f - across * across);
+            const auto metal = studio (mirror, 0.35f) * 0.8f + Vec3 { 0.08f, 0.08f, 0.09f } * diffuse;
+            return metal * (0.5f + 0.5f * roundness);
+        }
+
+        // Behind the outer mesh: a finer, dimmer inner mesh, then foam.
+        const auto inner = std::min (wireDistance (around / (meshCell * 0.5f)), wireDistance (meridian / (meshCell * 0.5f)));
+
+        if (inner < 0.12f)
+            return studio (mirror, 0.6f) * 0.18f;
+
+        return Vec3 { 0.012f, 0.012f, 0.016f } + Vec3 { 0.02f, 0.02f, 0.025f } * diffuse;
+    }
+
+    /** Darkening where parts meet, and the body's fall-off toward the floor. */
+    float occlusion (Part part, float y) noexcept
+    {
+        switch (part)
+        {
+            case Part::grille: return lerp (1.0f, 0.55f, smoothStep (headEndY - 12.0f, headEndY, y));
+            case Part::lip:    return 1.0f;
+            case Part::band:   return lerp (0.55f, 1.0f, smoothStep (lipEndY, lipEndY + 4.0f, y))
+                                    * lerp (1.0f, 0.6f, smoothStep (bandEndY - 3.0f, bandEndY, y));
+            case Part::body:   return lerp (0.4f, 1.0f, smoothStep (bandEndY, bandEndY + 10.0f, y))
+                                    * lerp (1.0f, 0.35f, smoothStep (560.0f, (float) windowHeight, y));
+        }
+
+        return 1.0f;
+    }
+
+    /** The colour at a point of the window, or nothing when the microphone is not there. */
+    std::optional<Vec3> shade (float x, float y) noexcept
+    {
+        if (y < headCentreY - headRadius)
+            return {};
+
+        const auto profile = profileAt (y);
+        const auto offset = x - axisX;
+
+        if (std::abs (offset) >= profile.radius)
+            return {};
+
+        const auto sine = offset / profile.radius;
+        const auto cosine = std::sqrt (1.0f - sine * sine);
+        const auto normal = Vec3 { sine, -profile.slope, cosine }.normalised();
+        const auto mirror = normal * (2.0f * normal.z) - Vec3 { 0.0f, 0.0f, 1.0f };
+        const auto shadow = occlusion (profile.part, y);
+
+        switch (profile.part)
+        {
+            case Part::grille:
+                return grilleColour (normal, mirror, std::asin (sine) * headRadius, profile.meridian) * shadow;
+            case Part::lip:
+                return studio (mirror, 0.05f) * (0.95f * shadow);
+            case Part::band:
+                return studio (mirror, 0.3f) * (0.6f * shadow);
+            case Part::body:
+                return (studio (mirror, 0.45f) * 0.2f
+                        + Vec3 { 0.02f, 0.02f, 0.024f } * std::max (0.0f, normal.x * -0.5f + normal.z * 0.7f)) * shadow;
+        }
+
+        return {};
+    }
+
+    /** A soft light behind the head that lifts it off the background. */
+    void paintBacklight (LightCanvas& canvas)
+    {
+        juce::Image layer (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+        {
+            juce::Graphics g (layer);
+            g.addTransform (juce::AffineTransform::scale ((float) imageScale));
+            g.setColour (juce::Colours::white);
+            g.fillEllipse (juce::Rectangle<float> (230.0f, 240.0f).withCentre ({ axisX, headCentreY }));
+        }
+
+        canvas.addLight (layer, Vec3 { 0.4f, 0.35f, 0.95f } * 0.3f, 60.0f);
+    }
+}
+
+void Microphone::paint (LightCanvas& canvas)
+{
+    paintBacklight (canvas);
+
+    constexpr int samplesPerAxis = 4;
+    constexpr auto sampleWeight = 1.0f / (float) (samplesPerAxis * samplesPerAxis);
+    const auto left = (int) ((axisX - headRadius - 2.0f) * (float) imageScale);
+    const auto right = (int) ((axisX + headRadius + 2.0f) * (float) imageScale);
+    const auto top = (int) ((headCentreY - headRadius - 2.0f) * (float) imageScale);
+
+    for (int py = top; py < canvas.getHeight(); ++py)
+    {
+        for (int px = left; px < right; ++px)
+        {
+            Vec3 sum;
+            auto coverage = 0.0f;
+
+            for (int sy = 0; sy < samplesPerAxis; ++sy)
+            {
+                for (int sx = 0; sx < samplesPerAxis; ++sx)
+                {
+                    const auto x = ((float) px + ((float) sx + 0.5f) / (float) samplesPerAxis) / (float) imageScale;
+                    const auto y = ((float) py + ((float) sy + 0.5f) / (float) samplesPerAxis) / (float) imageScale;
+
+                    if (const auto colour = shade (x, y))
+                    {
+                        sum += *colour;
+                        coverage += sampleWeight;
+                    }
+                }
+            }
+
+            if (coverage > 0.0f)
+                canvas.blendOver (px, py, sum * (sampleWeight / coverage), coverage);
+        }
+    }
+}
