@@ -50,10 +50,11 @@ namespace
         {
             juce::Graphics g (layer);
             g.setColour (juce::Colours::white);
-            g.strokePath (Lettering::makePath (line), juce::PathStrokeType (1.1f), toImage());
+            g.strokePath (Lettering::makePath (line), juce::PathStrokeType (1.4f), toImage());
         }
 
-        canvas.addLight (layer, { 0.55f, 0.5f, 0.9f }, 6.0f);
+        canvas.addLight (layer, { 0.5f, 0.45f, 0.9f }, 5.0f);
+        canvas.addLight (layer, { 0.3f, 0.25f, 0.6f }, 18.0f);
         canvas.paintOver (layer);
     }
 }

@@ -107,11 +107,11 @@ namespace
         const auto boxWidth = 0.16f + 0.5f * roughness;
         const auto elevation = (std::asin (juce::jlimit (-1.0f, 1.0f, r.y)) + 0.25f) / (0.55f + 0.5f * roughness);
         const auto box = lobe (facing, boxWidth) * std::exp (-elevation * elevation * elevation * elevation);
-        colour += Vec3 { 1.0f, 0.97f, 0.94f } * (1.2f * std::sqrt (0.16f / boxWidth) * box);
+        colour += Vec3 { 1.0f, 0.97f, 0.94f } * (1.7f * std::sqrt (0.16f / boxWidth) * box);
 
         // A small hard key light that puts a glint on polished metal.
         const auto keyWidth = 0.05f + 0.3f * roughness;
-        colour += Vec3 { 1.0f, 1.0f, 1.0f } * (1.6f * (0.05f / keyWidth) * lobe (r.dot (Vec3 { -0.45f, -0.5f, 0.74f }.normalised()), keyWidth));
+        colour += Vec3 { 1.0f, 1.0f, 1.0f } * (2.4f * (0.05f / keyWidth) * lobe (r.dot (Vec3 { -0.45f, -0.5f, 0.74f }.normalised()), keyWidth));
 
         // A broad soft light overhead.
         colour += Vec3 { 0.9f, 0.9f, 0.95f } * (0.4f * lobe (r.dot (Vec3 { 0.1f, -1.0f, 0.25f }.normalised()), 0.55f + 0.4f * roughness));
@@ -131,32 +131,58 @@ namespace
         return std::abs (coordinate - std::round (coordinate));
     }
 
-    /** The grille at one sample: bright drawn wire over the dark foam inside. */
-    Vec3 grilleColour (Vec3 normal, Vec3 mirror, float around, float meridian) noexcept
+    /** The mirror direction seen along the view axis off a surface with this normal. */
+    Vec3 mirrorOf (Vec3 normal) noexcept
     {
-        const auto u = (around + meridian) / meshCell;
-        const auto v = (around - meridian) / meshCell;
-        const auto grazing = 1.0f - normal.z;
-        const auto halfWidth = 0.17f + 0.3f * grazing * grazing;
+        return normal * (2.0f * normal.z) - Vec3 { 0.0f, 0.0f, 1.0f };
+    }
 
-        const auto distance = std::min (wireDistance (u), wireDistance (v));
+    /** The grille at one sample: round drawn wires that catch the lights, over the dark foam
+        inside. Each wire's own curvature tilts its normal across the wire, which is what
+        makes a real mesh glitter rather than shine like a solid ball.
+    */
+    Vec3 grilleColour (Vec3 normal, Vec3 around, Vec3 down, float arcAround, float meridian) noexcept
+    {
+        const auto u = (arcAround + meridian) / meshCell;
+        const auto v = (arcAround - meridian) / meshCell;
+        const auto grazing = 1.0f - normal.z;
+        const auto halfWidth = 0.23f + 0.25f * grazing * grazing;
+
+        const auto offsetU = u - std::round (u);
+        const auto offsetV = v - std::round (v);
+        const auto onU = std::abs (offsetU) <= std::abs (offsetV);
+        const auto offset = onU ? offsetU : offsetV;
         const auto diffuse = std::max (0.0f, normal.dot (Vec3 { -0.5f, -0.55f, 0.67f }.normalised()));
 
-        if (distance < halfWidth)
+        if (std::abs (offset) < halfWidth)
         {
-            const auto across = distance / halfWidth;
+            const auto across = offset / halfWidth;
+            const auto acrossDirection = (onU ? around + down : around - down).normalised();
+            const auto wireNormal = (normal + acrossDirection * (0.35f * across)).normalised();
             const auto roundness = std::sqrt (1.0f - across * across);
-            const auto metal = studio (mirror, 0.35f) * 0.8f + Vec3 { 0.08f, 0.08f, 0.09f } * diffuse;
-            return metal * (0.5f + 0.5f * roundness);
+            const auto metal = studio (mirrorOf (wireNormal), 0.22f)
+                             + Vec3 { 0.16f, 0.16f, 0.17f } * diffuse
+                             + Vec3 { 0.02f, 0.02f, 0.025f };
+            return metal * ((0.6f + 0.4f * roundness) * (0.55f + 0.45f * diffuse));
         }
 
         // Behind the outer mesh: a finer, dimmer inner mesh, then foam.
-        const auto inner = std::min (wireDistance (around / (meshCell * 0.5f)), wireDistance (meridian / (meshCell * 0.5f)));
+        const auto inner = std::min (wireDistance (arcAround / (meshCell * 0.5f)), wireDistance (meridian / (meshCell * 0.5f)));
 
         if (inner < 0.12f)
-            return studio (mirror, 0.6f) * 0.18f;
+            return studio (mirrorOf (normal), 0.6f) * 0.15f + Vec3 { 0.02f, 0.02f, 0.022f } * diffuse;
 
-        return Vec3 { 0.012f, 0.012f, 0.016f } + Vec3 { 0.02f, 0.02f, 0.025f } * diffuse;
+        return Vec3 { 0.010f, 0.010f, 0.013f } + Vec3 { 0.02f, 0.02f, 0.025f } * diffuse;
+    }
+
+    /** The thin coloured line that the bands behind draw along the silhouette, which keeps
+        the dark body apart from the dark background.
+    */
+    Vec3 edgeLight (Vec3 normal) noexcept
+    {
+        const auto grazing = 1.0f - normal.z;
+        const auto strength = grazing * grazing * grazing * grazing * std::abs (normal.x);
+        return (normal.x < 0.0f ? violetLight : blueLight) * strength;
     }
 
     /** Darkening where parts meet, and the body's fall-off toward the floor. */
@@ -190,19 +216,24 @@ namespace
         const auto sine = offset / profile.radius;
         const auto cosine = std::sqrt (1.0f - sine * sine);
         const auto normal = Vec3 { sine, -profile.slope, cosine }.normalised();
-        const auto mirror = normal * (2.0f * normal.z) - Vec3 { 0.0f, 0.0f, 1.0f };
+        const auto mirror = mirrorOf (normal);
         const auto shadow = occlusion (profile.part, y);
+        const auto rim = edgeLight (normal);
 
         switch (profile.part)
         {
             case Part::grille:
-                return grilleColour (normal, mirror, std::asin (sine) * headRadius, profile.meridian) * shadow;
+            {
+                const auto around = Vec3 { cosine, 0.0f, -sine };
+                const auto down = Vec3 { profile.slope * sine, 1.0f, profile.slope * cosine }.normalised();
+                return (grilleColour (normal, around, down, std::asin (sine) * headRadius, profile.meridian) + rim * 0.4f) * shadow;
+            }
             case Part::lip:
-                return studio (mirror, 0.05f) * (0.95f * shadow);
+                return (studio (mirror, 0.05f) * 0.95f + rim * 0.5f) * shadow;
             case Part::band:
-                return studio (mirror, 0.3f) * (0.6f * shadow);
+                return (studio (mirror, 0.3f) * 0.6f + rim * 0.5f) * shadow;
             case Part::body:
-                return (studio (mirror, 0.45f) * 0.2f
+                return (studio (mirror, 0.45f) * 0.2f + rim * 0.45f
                         + Vec3 { 0.02f, 0.02f, 0.024f } * std::max (0.0f, normal.x * -0.5f + normal.z * 0.7f)) * shadow;
         }
 

@@ -97,6 +97,30 @@ namespace
         canvas.addLight (layer, colour * 0.2f, 110.0f);
     }
 
+    /** Specks of light drifting along a ribbon, like dust caught in a beam. */
+    void paintSpecks (LightCanvas& canvas, const Ribbon& ribbon, juce::Random& random)
+    {
+        auto layer = newLayer();
+        {
+            juce::Graphics g (layer);
+            g.addTransform (juce::AffineTransform::scale ((float) imageScale));
+            const auto edgeX = ribbon.side < 0.0f ? 0.0f : (float) windowWidth;
+
+            for (int i = 0; i < 60; ++i)
+            {
+                const auto s = 0.85f * random.nextFloat();
+                const auto x = edgeX - ribbon.side * s * runLength;
+                const auto y = strandY (ribbon, s, random.nextFloat()) + 18.0f * (random.nextFloat() - 0.5f);
+                const auto diameter = 0.6f + 1.6f * random.nextFloat() * random.nextFloat();
+                g.setColour (juce::Colours::white.withAlpha (0.25f + 0.75f * random.nextFloat()));
+                g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre ({ x, y }));
+            }
+        }
+
+        canvas.addLight (layer, ribbon.colour * 0.6f + Vec3 { 0.4f, 0.4f, 0.4f }, 0.0f);
+        canvas.addLight (layer, ribbon.colour * 1.5f, 2.0f);
+    }
+
     const Vec3 violet { 0.62f, 0.28f, 1.0f };
     const Vec3 orchid { 0.9f, 0.35f, 1.0f };
     const Vec3 indigo { 0.38f, 0.18f, 0.95f };
@@ -111,14 +135,19 @@ void WaveBands::paint (LightCanvas& canvas)
     paintHaze (canvas, 1.0f, blue);
 
     const Ribbon ribbons[] = {
-        { -1.0f, 300.0f, 170.0f, 0.9f, 4.2f, 160.0f, 0.6f, 2.5f, 16, 0.12f, indigo },
+        { -1.0f, 320.0f, 130.0f, 0.9f, 4.2f, 110.0f, 0.6f, 2.5f, 16, 0.12f, indigo },
         { -1.0f, 330.0f, 150.0f, 1.3f, 0.6f, 120.0f, 0.9f, 0.3f, 34, 0.22f, violet },
         { -1.0f, 370.0f, 120.0f, 1.8f, 2.4f, 70.0f, 1.4f, 1.7f, 22, 0.2f, orchid },
-        {  1.0f, 310.0f, 165.0f, 0.8f, 1.1f, 150.0f, 0.7f, 1.2f, 16, 0.12f, deepBlue },
+        {  1.0f, 330.0f, 130.0f, 0.8f, 1.1f, 110.0f, 0.7f, 1.2f, 16, 0.12f, deepBlue },
         {  1.0f, 340.0f, 150.0f, 1.2f, 3.5f, 120.0f, 1.0f, 2.0f, 34, 0.22f, blue },
         {  1.0f, 360.0f, 115.0f, 1.7f, 5.3f, 80.0f, 1.3f, 0.9f, 22, 0.2f, cyan },
     };
 
     for (const auto& ribbon : ribbons)
         paintRibbon (canvas, ribbon);
+
+    juce::Random random (0x5c1e);
+
+    for (const auto& ribbon : ribbons)
+        paintSpecks (canvas, ribbon, random);
 }
