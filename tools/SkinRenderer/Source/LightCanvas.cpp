@@ -93,14 +93,6 @@ void LightCanvas::addLight (const juce::Image& layer, Vec3 colour, float blurSig
         pixels[i] += colour * alpha[i];
 }
 
-void LightCanvas::darken (const juce::Image& layer, float amount, float blurSigma)
-{
-    const auto alpha = blurredAlpha (layer, blurSigma);
-
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = pixels[i] * (1.0f - amount * alpha[i]);
-}
-
 void LightCanvas::paintOver (const juce::Image& layer)
 {
     const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readOnly);

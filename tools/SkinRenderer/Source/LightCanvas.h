@@ -38,9 +38,6 @@ public:
     /** Mixes one pixel toward a colour by the given coverage. */
     void blendOver (int x, int y, Vec3 colour, float coverage) noexcept;
 
-    /** Scales the picture by 1 − amount × the layer's alpha blurred as in addLight. */
-    void darken (const juce::Image& layer, float amount, float blurSigma);
-
     /** The picture as an 8-bit RGB image, highlights rolled off and lightly dithered. */
     juce::Image toImage() const;
 

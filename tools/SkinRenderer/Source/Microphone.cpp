@@ -37,52 +37,73 @@ namespace
 
     float lerp (float a, float b, float t) noexcept    { return a + (b - a) * t; }
 
+    float sphereEndRadius() noexcept
+    {
+        const auto dy = sphereEndY - headCentreY;
+        return std::sqrt (headRadius * headRadius - dy * dy);
+    }
+
+    float sphereMeridian (float y) noexcept
+    {
+        return headRadius * (std::asin (juce::jlimit (-1.0f, 1.0f, (y - headCentreY) / headRadius)) + pi * 0.5f);
+    }
+
+    ProfilePoint ballProfile (float y) noexcept
+    {
+        const auto dy = y - headCentreY;
+        const auto radius = std::sqrt (std::max (0.0f, headRadius * headRadius - dy * dy));
+        return { Part::grille, radius, -dy / std::max (radius, 1.0e-3f), sphereMeridian (y) };
+    }
+
+    /** A cubic from the ball's own slope to an upright wall where the head meets the collar. */
+    ProfilePoint headTaperProfile (float y) noexcept
+    {
+        const auto length = headEndY - sphereEndY;
+        const auto startRadius = sphereEndRadius();
+        const auto startSlope = -(sphereEndY - headCentreY) / startRadius;
+        const auto t = (y - sphereEndY) / length;
+
+        const auto radius = (2.0f * t * t * t - 3.0f * t * t + 1.0f) * startRadius
+                          + (t * t * t - 2.0f * t * t + t) * length * startSlope
+                          + (-2.0f * t * t * t + 3.0f * t * t) * headEndRadius;
+        const auto slope = ((6.0f * t * t - 6.0f * t) * startRadius
+                            + (3.0f * t * t - 4.0f * t + 1.0f) * length * startSlope
+                            + (-6.0f * t * t + 6.0f * t) * headEndRadius) / length;
+
+        return { Part::grille, radius, slope,
+                 sphereMeridian (sphereEndY) + (y - sphereEndY) * std::sqrt (1.0f + slope * slope) };
+    }
+
+    ProfilePoint lipProfile (float y) noexcept
+    {
+        constexpr auto bulge = 3.5f;
+        const auto phase = pi * (y - headEndY) / (lipEndY - headEndY);
+        return { Part::lip, headEndRadius + bulge * std::sin (phase),
+                 bulge * pi / (lipEndY - headEndY) * std::cos (phase), 0.0f };
+    }
+
+    ProfilePoint bandProfile (float y) noexcept
+    {
+        constexpr auto topRadius = 78.0f;
+        constexpr auto bottomRadius = 75.0f;
+        const auto t = (y - lipEndY) / (bandEndY - lipEndY);
+        return { Part::band, lerp (topRadius, bottomRadius, t), (bottomRadius - topRadius) / (bandEndY - lipEndY), 0.0f };
+    }
+
+    ProfilePoint bodyProfile (float y) noexcept
+    {
+        const auto length = (float) windowHeight - bandEndY;
+        return { Part::body, lerp (bodyTopRadius, bodyBottomRadius, (y - bandEndY) / length),
+                 (bodyBottomRadius - bodyTopRadius) / length, 0.0f };
+    }
+
     ProfilePoint profileAt (float y) noexcept
     {
-        const auto sphereEndRadius = std::sqrt (headRadius * headRadius
-                                                - (sphereEndY - headCentreY) * (sphereEndY - headCentreY));
-
-        if (y <= sphereEndY)
-        {
-            const auto dy = y - headCentreY;
-            const auto radius = std::sqrt (std::max (0.0f, headRadius * headRadius - dy * dy));
-            const auto meridian = headRadius * (std::asin (juce::jlimit (-1.0f, 1.0f, dy / headRadius)) + pi * 0.5f);
-            return { Part::grille, radius, -dy / std::max (radius, 1.0e-3f), meridian };
-        }
-
-        if (y <= headEndY)
-        {
-            // A cubic from the ball's own slope to an upright wall at the collar.
-            const auto length = headEndY - sphereEndY;
-            const auto startSlope = -(sphereEndY - headCentreY) / sphereEndRadius;
-            const auto t = (y - sphereEndY) / length;
-            const auto radius = (2.0f * t * t * t - 3.0f * t * t + 1.0f) * sphereEndRadius
-                              + (t * t * t - 2.0f * t * t + t) * length * startSlope
-                              + (-2.0f * t * t * t + 3.0f * t * t) * headEndRadius;
-            const auto slope = ((6.0f * t * t - 6.0f * t) * sphereEndRadius
-                                + (3.0f * t * t - 4.0f * t + 1.0f) * length * startSlope
-                                + (-6.0f * t * t + 6.0f * t) * headEndRadius) / length;
-            const auto sphereMeridian = headRadius * (std::asin ((sphereEndY - headCentreY) / headRadius) + pi * 0.5f);
-            return { Part::grille, radius, slope, sphereMeridian + (y - sphereEndY) * std::sqrt (1.0f + slope * slope) };
-        }
-
-        if (y <= lipEndY)
-        {
-            const auto phase = pi * (y - headEndY) / (lipEndY - headEndY);
-            const auto bulge = 3.5f;
-            return { Part::lip, headEndRadius + bulge * std::sin (phase),
-                     bulge * pi / (lipEndY - headEndY) * std::cos (phase), 0.0f };
-        }
-
-        if (y <= bandEndY)
-        {
-            const auto t = (y - lipEndY) / (bandEndY - lipEndY);
-            return { Part::band, lerp (78.0f, 75.0f, t), (75.0f - 78.0f) / (bandEndY - lipEndY), 0.0f };
-        }
-
-        const auto t = (y - bandEndY) / ((float) windowHeight - bandEndY);
-        return { Part::body, lerp (bodyTopRadius, bodyBottomRadius, t),
-                 (bodyBottomRadius - bodyTopRadius) / ((float) windowHeight - bandEndY), 0.0f };
+        if (y <= sphereEndY)  return ballProfile (y);
+        if (y <= headEndY)    return headTaperProfile (y);
+        if (y <= lipEndY)     return lipProfile (y);
+        if (y <= bandEndY)    return bandProfile (y);
+        return bodyProfile (y);
     }
 
     const Vec3 violetLight { 0.62f, 0.3f, 1.0f };
