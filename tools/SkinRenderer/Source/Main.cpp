@@ -30,6 +30,15 @@ namespace
         return canvas.toImage();
     }
 
+    /** The skin as the editor shows it: stretched into the 500 x 700 window by juce::Graphics. */
+    juce::Image windowPreview (const juce::Image& skin)
+    {
+        juce::Image preview (juce::Image::RGB, windowWidth, windowHeight, true);
+        juce::Graphics g (preview);
+        g.drawImageWithin (skin, 0, 0, windowWidth, windowHeight, juce::RectanglePlacement::stretchToFit, false);
+        return preview;
+    }
+
     void writePng (const juce::Image& image, const juce::File& file)
     {
         file.deleteFile();
@@ -43,17 +52,23 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::cerr << "usage: SkinRenderer <output.png>\n";
+        std::cerr << "usage: SkinRenderer <skin.png> [<window-preview.png>]\n";
         return 2;
     }
 
     try
     {
-        const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1]));
-        writePng (renderSkin (SkinFonts::load()), output);
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        const auto output = here.getChildFile (juce::String (argv[1]));
+        const auto skin = renderSkin (SkinFonts::load());
+        writePng (skin, output);
         std::cout << "wrote " << output.getFullPathName() << " (" << output.getSize() << " bytes)\n";
+
+        if (argc == 3)
+            writePng (windowPreview (skin), here.getChildFile (juce::String (argv[2])));
+
         return 0;
     }
     catch (const std::exception& e)
