@@ -25,6 +25,64 @@ namespace
         return juce::Decibels::gainToDecibels (std::abs (sample) + levelOffset);
     }
 
+    /** What stays fixed for one block: the parameters and what follows from them alone. */
+    struct BlockSettings
+    {
+        float thresholdDb;
+        float makeUpGain;
+        float outputGain;
+        float compressorRelease;
+        float limiterRelease;
+    };
+
+    BlockSettings makeBlockSettings (float thresholdDb, float outputGainDb, float sampleRate) noexcept
+    {
+        // The make-up and output gains depend on nothing that changes within a block.
+        return { thresholdDb,
+                 juce::Decibels::decibelsToGain (-thresholdDb),
+                 juce::Decibels::decibelsToGain (outputGainDb),
+                 std::exp (-1.0f / (sampleRate * compressorReleaseSeconds)),
+                 std::exp (-1.0f / (sampleRate * limiterReleaseSeconds)) };
+    }
+
+    /** Instant attack, one-pole release toward the target, on the linear gain. */
+    float followEnvelope (float current, float target, float release) noexcept
+    {
+        return current > target ? target : (current - target) * release + target;
+    }
+
+    /** The gain that would bring the sample entering the lookahead down to the ceiling. */
+    float limiterTarget (float shelved) noexcept
+    {
+        const auto level = levelInDecibels (shelved);
+        return level > limiterCeilingDb ? juce::Decibels::decibelsToGain (-(level - limiterCeilingDb)) : 1.0f;
+    }
+
+    /** One sample of the whole chain: the compressor gain comes from the detector path and is
+        applied to the unfiltered sample; the limiter gain comes from the sample entering the
+        lookahead and is applied to the one leaving it.
+    */
+    float processSample (float x, ChannelState& state, const BlockSettings& block) noexcept
+    {
+        const auto detected = TavolinAudioProcessor::applyDetectorFilters (x, state);
+        const auto compressorTarget = TavolinAudioProcessor::computeGain (levelInDecibels (detected), block.thresholdDb);
+        state.compressorGain = followEnvelope (state.compressorGain, compressorTarget, block.compressorRelease);
+
+        const auto shelved = state.airFilter.processSample (block.makeUpGain * (x * state.compressorGain));
+
+        state.lookaheadDelay.pushSample (0, shelved);
+        const auto delayed = state.lookaheadDelay.popSample (0);
+
+        state.limiterGain = followEnvelope (state.limiterGain, limiterTarget (shelved), block.limiterRelease);
+        return block.outputGain * (delayed * state.limiterGain);
+    }
+
+    void processChannel (ChannelState& state, float* samples, int numSamples, const BlockSettings& block) noexcept
+    {
+        for (auto i = 0; i < numSamples; ++i)
+            samples[i] = processSample (samples[i], state, block);
+    }
+
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id,
                                                                const juce::String& name,
                                                                float rangeStart,
@@ -241,6 +299,22 @@ void TavolinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processChannels (buffer);
 }
 
+void TavolinAudioProcessor::redesignAirShelfIfMoved (float airKey)
+{
+    if (! (std::abs (airKey - lastAirKey) > airKeyTolerance))
+        return;
+
+    try
+    {
+        updateAirFilter();
+        lastAirKey = airKey;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The old shelf stays, and so does the old key: the next block tries again.
+    }
+}
+
 void TavolinAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -251,65 +325,15 @@ void TavolinAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer)
     const auto outputGainDb = parameters.getRawParameterValue (gainID)->load();
     const auto air = parameters.getRawParameterValue (airID)->load();
 
-    const auto airKey = (air / 100.0f) * std::pow (10.0f, 0.1f);
-    const auto compressorRelease = std::exp (-1.0f / (currentSampleRate * compressorReleaseSeconds));
-    const auto limiterRelease = std::exp (-1.0f / (currentSampleRate * limiterReleaseSeconds));
+    redesignAirShelfIfMoved ((air / 100.0f) * std::pow (10.0f, 0.1f));
 
-    if (std::abs (airKey - lastAirKey) > airKeyTolerance)
-    {
-        try
-        {
-            updateAirFilter();
-            lastAirKey = airKey;
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Keep the previous shelf; the next block tries the redesign again.
-        }
-    }
-
-    // Both gains depend only on the block's parameters, so they are worked out once.
-    const auto makeUpGain = juce::Decibels::decibelsToGain (-threshold);
-    const auto outputGain = juce::Decibels::decibelsToGain (outputGainDb);
-
+    const auto block = makeBlockSettings (threshold, outputGainDb, currentSampleRate);
     const auto numSamples = buffer.getNumSamples();
     const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const auto numPrepared = juce::jmin (numInputs, static_cast<int> (channelStates.size()));
 
     for (auto channel = 0; channel < numPrepared; ++channel)
-    {
-        auto& state = channelStates[static_cast<size_t> (channel)];
-        auto* samples = buffer.getWritePointer (channel);
-
-        for (auto i = 0; i < numSamples; ++i)
-        {
-            const auto x = samples[i];
-
-            const auto detected = applyDetectorFilters (x, state);
-            const auto target = computeGain (levelInDecibels (detected), threshold);
-
-            state.compressorGain = state.compressorGain > target
-                                     ? target
-                                     : (state.compressorGain - target) * compressorRelease + target;
-
-            const auto compressed = makeUpGain * (x * state.compressorGain);
-            const auto shelved = state.airFilter.processSample (compressed);
-
-            state.lookaheadDelay.pushSample (0, shelved);
-            const auto delayed = state.lookaheadDelay.popSample (0);
-
-            const auto shelvedLevel = levelInDecibels (shelved);
-            const auto limiterTarget = shelvedLevel > limiterCeilingDb
-                                         ? juce::Decibels::decibelsToGain (-(shelvedLevel - limiterCeilingDb))
-                                         : 1.0f;
-
-            state.limiterGain = state.limiterGain > limiterTarget
-                                  ? limiterTarget
-                                  : (state.limiterGain - limiterTarget) * limiterRelease + limiterTarget;
-
-            samples[i] = outputGain * (delayed * state.limiterGain);
-        }
-    }
+        processChannel (channelStates[static_cast<size_t> (channel)], buffer.getWritePointer (channel), numSamples, block);
 
     // Channels that no preparation has given a state to (a block before prepareToPlay, or
     // more channels than were prepared) stay silent rather than pass unlimited audio.

@@ -73,15 +73,27 @@ public:
     */
     static float computeGain (float levelDb, float thresholdDb) noexcept;
 
-    /** The lookahead, and so the latency, in samples: 0.5 ms at the prepared rate. */
+    /** The lookahead in samples: 0.5 ms at the prepared rate. The delay line holds at most
+        128 samples, so above 256 kHz the audio is delayed, and the latency reported, by 128.
+    */
     int getLookaheadSamples() const noexcept;
+
+    /** Runs one sample through a channel's detector equaliser (80 Hz high-pass, +6 dB at
+        2 kHz, -4 dB at 7 kHz) and returns what the level detector sees.
+    */
+    static float applyDetectorFilters (float sample, ChannelState& state) noexcept;
+
+    /** The per-channel state, element i for input channel i, as the latest preparation sized
+        it; read-only, for inspecting the chain from outside.
+    */
+    const std::vector<ChannelState>& getChannelStates() const noexcept { return channelStates; }
 
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     void updateDetectorFilters();
     void updateAirFilter();
-    static float applyDetectorFilters (float sample, ChannelState& state) noexcept;
+    void redesignAirShelfIfMoved (float airKey);
     void processChannels (juce::AudioBuffer<float>& buffer);
     void clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer);
 
