@@ -1,6 +1,10 @@
+#include "RenderScenario.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -175,4 +179,82 @@ TEST_F (HostedPlugin, StateSavedThroughTheHostRestoresIntoAnotherInstance)
         EXPECT_FLOAT_EQ (second->getParameters()[i]->getValue(), values[i]);
         EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), texts[i]);
     }
+}
+
+TEST_F (HostedPlugin, ReportsItsLatencyOncePrepared)
+{
+    struct Case
+    {
+        double sampleRate;
+        int latency;
+    };
+
+    const Case cases[] { { 44100.0, 22 }, { 96000.0, 48 }, { 44100.0, 22 } };
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz");
+        instance->prepareToPlay (c.sampleRate, 512);
+
+        // The plug-in announces the change through the host's message loop, as in a DAW.
+        for (int attempt = 0; attempt < 500 && instance->getLatencySamples() != c.latency; ++attempt)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        EXPECT_EQ (instance->getLatencySamples(), c.latency);
+        instance->releaseResources();
+    }
+}
+
+TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
+{
+    // The reference comes from TavolinRender, a small program that runs the same scenario
+    // through the plug-in's own processor class, linked in, and prints each sample's bits.
+    juce::ChildProcess render;
+    ASSERT_TRUE (render.start (juce::StringArray { TAVOLIN_RENDER_PATH }, juce::ChildProcess::wantStdOut));
+    const auto expected = juce::StringArray::fromLines (render.readAllProcessOutput().trim());
+    ASSERT_TRUE (render.waitForProcessToFinish (60000));
+    ASSERT_EQ (render.getExitCode(), 0u);
+
+    using namespace RenderScenario;
+    ASSERT_EQ (expected.size(), numBlocks * numChannels * blockSize);
+
+    auto instance = load (sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    for (int i = 0; i < 3; ++i)
+        instance->getParameters()[i]->setValueNotifyingHost (normalisedParameters[i]);
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    int line = 0, mismatches = 0;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, input (channel, block * blockSize + i));
+
+        instance->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            for (int i = 0; i < blockSize; ++i, ++line)
+            {
+                const auto sample = buffer.getSample (channel, i);
+                juce::uint32 bits;
+                std::memcpy (&bits, &sample, sizeof (bits));
+
+                if (bits != static_cast<juce::uint32> (expected[line].getHexValue32()) && mismatches++ == 0)
+                    ADD_FAILURE() << "first difference in block " << block << ", channel " << channel << ", sample " << i;
+            }
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_GT (buffer.getMagnitude (0, blockSize), 0.0f);
+    instance->releaseResources();
 }
