@@ -20,9 +20,21 @@ namespace
     const juce::Identifier idProperty { "id" };
     const juce::Identifier valueProperty { "value" };
 
-    float levelInDecibels (float sample) noexcept
+    /** A sample's magnitude as the level detectors measure it: the offset keeps the logarithm
+        of silence finite.
+    */
+    float meteredMagnitude (float sample) noexcept
     {
-        return juce::Decibels::gainToDecibels (std::abs (sample) + levelOffset);
+        return std::abs (sample) + levelOffset;
+    }
+
+    /** A magnitude below which a level is sure to measure under levelDb: 0.99 of that level's
+        gain, a margin of 0.087 dB that no rounding in the logarithm comes near. Zero, so that
+        nothing counts as sure, where levelDb is at or below the -100 dB floor.
+    */
+    float surelyBelow (float levelDb) noexcept
+    {
+        return juce::Decibels::decibelsToGain (levelDb) * 0.99f;
     }
 
     /** What stays fixed for one block: the parameters and what follows from them alone. */
@@ -33,6 +45,8 @@ namespace
         float outputGain;
         float compressorRelease;
         float limiterRelease;
+        float surelyBelowThreshold;
+        float surelyBelowCeiling;
     };
 
     BlockSettings makeBlockSettings (float thresholdDb, float outputGainDb, float sampleRate) noexcept
@@ -42,7 +56,9 @@ namespace
                  juce::Decibels::decibelsToGain (-thresholdDb),
                  juce::Decibels::decibelsToGain (outputGainDb),
                  std::exp (-1.0f / (sampleRate * compressorReleaseSeconds)),
-                 std::exp (-1.0f / (sampleRate * limiterReleaseSeconds)) };
+                 std::exp (-1.0f / (sampleRate * limiterReleaseSeconds)),
+                 surelyBelow (thresholdDb),
+                 surelyBelow (limiterCeilingDb) };
     }
 
     /** Instant attack, one-pole release toward the target, on the linear gain. */
@@ -51,10 +67,30 @@ namespace
         return current > target ? target : (current - target) * release + target;
     }
 
-    /** The gain that would bring the sample entering the lookahead down to the ceiling. */
-    float limiterTarget (float shelved) noexcept
+    /** The compressor's target gain for a detector sample. A sample clearly under the threshold
+        gets 1 without its logarithm, exactly what the gain curve gives it; the rest are measured.
+    */
+    float compressorTarget (float detected, const BlockSettings& block) noexcept
     {
-        const auto level = levelInDecibels (shelved);
+        const auto magnitude = meteredMagnitude (detected);
+
+        if (magnitude < block.surelyBelowThreshold)
+            return 1.0f;
+
+        return TavolinAudioProcessor::computeGain (juce::Decibels::gainToDecibels (magnitude), block.thresholdDb);
+    }
+
+    /** The gain that would bring the sample entering the lookahead down to the ceiling; 1 for
+        a sample under it, without the logarithm where it is clearly under.
+    */
+    float limiterTarget (float shelved, const BlockSettings& block) noexcept
+    {
+        const auto magnitude = meteredMagnitude (shelved);
+
+        if (magnitude < block.surelyBelowCeiling)
+            return 1.0f;
+
+        const auto level = juce::Decibels::gainToDecibels (magnitude);
         return level > limiterCeilingDb ? juce::Decibels::decibelsToGain (-(level - limiterCeilingDb)) : 1.0f;
     }
 
@@ -65,15 +101,14 @@ namespace
     float processSample (float x, ChannelState& state, const BlockSettings& block) noexcept
     {
         const auto detected = TavolinAudioProcessor::applyDetectorFilters (x, state);
-        const auto compressorTarget = TavolinAudioProcessor::computeGain (levelInDecibels (detected), block.thresholdDb);
-        state.compressorGain = followEnvelope (state.compressorGain, compressorTarget, block.compressorRelease);
+        state.compressorGain = followEnvelope (state.compressorGain, compressorTarget (detected, block), block.compressorRelease);
 
         const auto shelved = state.airFilter.processSample (block.makeUpGain * (x * state.compressorGain));
 
         state.lookaheadDelay.pushSample (0, shelved);
         const auto delayed = state.lookaheadDelay.popSample (0);
 
-        state.limiterGain = followEnvelope (state.limiterGain, limiterTarget (shelved), block.limiterRelease);
+        state.limiterGain = followEnvelope (state.limiterGain, limiterTarget (shelved, block), block.limiterRelease);
         return block.outputGain * (delayed * state.limiterGain);
     }
 

@@ -1,4 +1,6 @@
 #include "ProcessorTestHelpers.h"
+#include "StraightforwardChain.h"
+#include "VocalLikeSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,63 @@ TEST (SignalChain, LimiterHoldsAConstantLevelAndReleasesAfterALoudPassage)
     // After it only the flat shelf's rounding residue is left.
     for (int i = rise + hold + delay; i < output.getNumSamples(); ++i)
         ASSERT_LT (std::abs (output.getSample (0, i)), 1.0e-6f) << "sample " << i;
+}
+
+TEST (SignalChain, MatchesTheStraightforwardEvaluationToTheBit)
+{
+    // Quick ways out of the logarithms must never change a bit: a sung vocal under moving
+    // settings, and slow swells that pass every level near the threshold and the ceiling.
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        int blockSize;
+        juce::AudioBuffer<float> input;
+    };
+
+    const auto swell = [] (double sampleRate)
+    {
+        return makeSignal (2, static_cast<int> (3 * sampleRate), [sampleRate] (int channel, int i)
+        {
+            const auto levelDb = -45.0 + 51.0 * i / (3 * sampleRate); // -45 .. +6 dBFS
+            return sine (channel == 0 ? 2000.0 : 90.0, sampleRate, i, static_cast<float> (std::pow (10.0, levelDb / 20.0)));
+        });
+    };
+
+    Case cases[] {
+        { "vocal, 48 kHz, 512", 48000.0, 512, VocalLikeSignal::make (48000.0, 2, 6.0) },
+        { "vocal, 44.1 kHz, 100", 44100.0, 100, VocalLikeSignal::make (44100.0, 2, 6.0) },
+        { "swell, 48 kHz, 256", 48000.0, 256, swell (48000.0) },
+    };
+
+    const Settings automation[] { { -20.0f, -2.0f, 40.0f }, { -30.0f, 0.0f, 40.5f }, { -6.0f, -6.0f, 90.0f }, { -36.0f, -1.0f, 0.0f }, { 0.0f, 0.0f, 100.0f } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PreparedProcessor prepared (c.sampleRate, 2, automation[0]);
+        auto& processor = prepared.processor;
+        const auto raw = [&processor] (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); };
+
+        StraightforwardChain reference;
+        reference.prepare (c.sampleRate, c.blockSize, 2, raw (airID));
+
+        for (int start = 0, block = 0; start + c.blockSize <= c.input.getNumSamples(); start += c.blockSize, ++block)
+        {
+            TestHelpers::setParameters (processor, automation[(start / static_cast<int> (c.sampleRate / 2)) % 5]);
+
+            juce::AudioBuffer<float> ours (2, c.blockSize), theirs (2, c.blockSize);
+
+            for (int channel = 0; channel < 2; ++channel)
+                ours.copyFrom (channel, 0, c.input, channel, start, c.blockSize);
+
+            theirs.makeCopyOf (ours);
+            processBlock (processor, ours);
+            reference.process (theirs, raw (thresholdID), raw (gainID), raw (airID));
+
+            ASSERT_TRUE (identical (ours, theirs, 0) && identical (ours, theirs, 1)) << "block " << block;
+        }
+    }
 }
 
 TEST (SignalChain, SilenceInGivesSilenceOut)
