@@ -218,7 +218,7 @@ TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
     ASSERT_TRUE (render.waitForProcessToFinish (60000));
     ASSERT_EQ (render.getExitCode(), 0u);
 
-    using namespace RenderScenario;
+    using RenderScenario::blockSize, RenderScenario::numBlocks, RenderScenario::numChannels, RenderScenario::sampleRate;
     ASSERT_EQ (expected.size(), numBlocks * numChannels * blockSize);
 
     auto instance = load (sampleRate, blockSize);
@@ -226,7 +226,7 @@ TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
     instance->prepareToPlay (sampleRate, blockSize);
 
     for (int i = 0; i < 3; ++i)
-        instance->getParameters()[i]->setValueNotifyingHost (normalisedParameters[i]);
+        instance->getParameters()[i]->setValueNotifyingHost (RenderScenario::normalisedParameters[i]);
 
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
@@ -236,7 +236,7 @@ TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
     {
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (channel, i, input (channel, block * blockSize + i));
+                buffer.setSample (channel, i, RenderScenario::input (channel, block * blockSize + i));
 
         instance->processBlock (buffer, midi);
 
