@@ -29,7 +29,7 @@ namespace
     {
         volatile float small = 1.0e-30f;
         volatile float product = small * 1.0e-10f;
-        return product != 0.0f;
+        return product > 0.0f;
     }
 
     long allocationsWhile (const std::function<void()>& work)
