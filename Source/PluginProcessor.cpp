@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 #include "Parameters/Parameters.h"
 
 #include <cmath>
@@ -381,7 +382,7 @@ bool TavolinAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* TavolinAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TavolinAudioProcessorEditor (*this, parameters);
 }
 
 //==============================================================================

@@ -1,4 +1,7 @@
+#include "EditorOnScreen.h"
 #include "RenderScenario.h"
+#include "XDisplay.h"
+#include "XErrorHandling.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,6 +15,11 @@ namespace
     class HostedPlugin : public testing::Test
     {
     protected:
+        static void SetUpTestSuite()
+        {
+            ignoreXProtocolErrors();
+        }
+
         static juce::PluginDescription describe()
         {
             juce::VST3PluginFormat format;
@@ -52,6 +60,12 @@ namespace
             juce::MidiBuffer midi;
             instance.processBlock (buffer, midi);
             instance.releaseResources();
+        }
+
+        /** Lets the host's message loop run, which also runs the plug-in's own GUI work. */
+        static void runMessageLoop (int milliseconds)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
         }
     };
 }
@@ -257,4 +271,45 @@ TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
     EXPECT_EQ (mismatches, 0);
     EXPECT_GT (buffer.getMagnitude (0, blockSize), 0.0f);
     instance->releaseResources();
+}
+
+TEST_F (HostedPlugin, OpensItsFixedSizeEditorInAWindowAgainAndAgain)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    const juce::Point<int> windowPlace (40, 60);
+    const auto screenshotFile = juce::File (TAVOLIN_TEST_OUTPUT_DIR).getChildFile ("hosted-editor.png");
+
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        SCOPED_TRACE ("opening " + juce::String (opening));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+        EXPECT_EQ (editor->getWidth(), 500);
+        EXPECT_EQ (editor->getHeight(), 700);
+
+        // Shown as a host shows it: in a window of its own, where the plug-in attaches its view.
+        editor->setTopLeftPosition (windowPlace);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        juce::Image screen;
+
+        for (int attempt = 0; attempt < 50 && ! EditorOnScreen::hasArrived (screen, windowPlace); ++attempt)
+        {
+            runMessageLoop (100);
+            screen = XDisplay::takeScreenshot (screenshotFile);
+        }
+
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (windowPlace.x, windowPlace.y, 500, 700));
+        ASSERT_TRUE (screen.isValid()) << "no screenshot at " << screenshotFile.getFullPathName();
+        EditorOnScreen::expectKnobsOverTheSkin (screen, windowPlace);
+
+        editor.reset();
+        runMessageLoop (50);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
 }
