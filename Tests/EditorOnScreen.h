@@ -27,11 +27,13 @@ namespace EditorOnScreen
         { "air", { 367, 483, 63, 63 }, { 21, 45 } },
     };
 
-    /** Whether anything of the editor has reached the screen yet: the Threshold knob's middle. */
+    /** Whether the editor has reached the screen yet: the Threshold knob's white thumb, which
+        the empty screen (black) cannot show.
+    */
     inline bool hasArrived (const juce::Image& screen, juce::Point<int> editorOrigin)
     {
-        const auto centre = editorOrigin + knobs[0].bounds.getCentre();
-        return screen.isValid() && PixelHelpers::isNear (screen.getPixelAt (centre.x, centre.y), juce::Colours::black, 8);
+        const auto thumb = editorOrigin + knobs[0].bounds.getPosition() + knobs[0].thumb;
+        return screen.isValid() && PixelHelpers::isNear (screen.getPixelAt (thumb.x, thumb.y), juce::Colours::white, 16);
     }
 
     inline void expectKnobsOverTheSkin (const juce::Image& screen, juce::Point<int> editorOrigin)
