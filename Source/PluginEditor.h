@@ -24,8 +24,8 @@ public:
 
     void sliderValueChanged (juce::Slider* slider) override;
 
-    /** A knob value as the labels show it: two decimals, with anything that would round to
-        zero shown as "0.00" so that the labels never read "-0.00".
+    /** A knob value as the labels show it: two decimals, and "0.00", without a sign, for
+        anything less than half a hundredth away from zero.
     */
     static juce::String formatValue (float value);
 
