@@ -23,8 +23,8 @@ TEST (EditorWithAnUndecodableSkin, LeavesTheBackgroundUndrawnAndKeepsWorking)
     ASSERT_FALSE (juce::ImageCache::getFromMemory (BinaryData::Tavolin_Skin_png, BinaryData::Tavolin_Skin_pngSize).isValid());
 
     TavolinAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+    EditorTestHelpers::ClientHeldEditor editor (processor);
+    ASSERT_NE (editor.get(), nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 500, 700));
 
     const auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

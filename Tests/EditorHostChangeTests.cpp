@@ -20,8 +20,8 @@ namespace
             MessageThread::run ([this]
             {
                 processor = std::make_unique<TavolinAudioProcessor>();
-                editor.reset (processor->createEditorIfNeeded());
-                controls = EditorTestHelpers::findControls (*editor);
+                editor = std::make_unique<EditorTestHelpers::ClientHeldEditor> (*processor);
+                controls = EditorTestHelpers::findControls (**editor);
             });
         }
 
@@ -41,7 +41,7 @@ namespace
         }
 
         std::unique_ptr<TavolinAudioProcessor> processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        std::unique_ptr<EditorTestHelpers::ClientHeldEditor> editor;
         std::array<EditorTestHelpers::ControlSet, 3> controls;
     };
 }

@@ -1,16 +1,59 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-/** Finds the editor's controls by what they are and where they sit, so that tests read the
-    window the way a user sees it, whatever the children's current stacking order.
+/** The editor as tests meet it: held as a plug-in client holds it, and its controls found by
+    what they are and where they sit, so that tests read the window the way a user sees it,
+    whatever the children's current stacking order.
 */
 namespace EditorTestHelpers
 {
+    /** A processor's editor held the way a plug-in client holds it: opened through
+        createEditorIfNeeded and, when closed, announced to the processor before it goes.
+    */
+    class ClientHeldEditor
+    {
+    public:
+        explicit ClientHeldEditor (juce::AudioProcessor& processorToEdit)
+            : processor (processorToEdit)
+        {
+            open();
+        }
+
+        ~ClientHeldEditor()
+        {
+            close();
+        }
+
+        void open()
+        {
+            editor.reset (processor.createEditorIfNeeded());
+        }
+
+        void close()
+        {
+            if (editor != nullptr)
+            {
+                processor.editorBeingDeleted (editor.get());
+                editor.reset();
+            }
+        }
+
+        juce::AudioProcessorEditor* get() const noexcept { return editor.get(); }
+        juce::AudioProcessorEditor* operator->() const noexcept { return editor.get(); }
+        juce::AudioProcessorEditor& operator*() const noexcept { return *editor; }
+
+    private:
+        juce::AudioProcessor& processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+        JUCE_DECLARE_NON_COPYABLE (ClientHeldEditor)
+    };
+
     struct ControlSet
     {
         const char* name = "";

@@ -27,7 +27,7 @@ namespace
         }
 
         TavolinAudioProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditorIfNeeded() };
+        EditorTestHelpers::ClientHeldEditor editor { processor };
     };
 
     /** Makes a look-and-feel the default for as long as it lives, so that a test can see
@@ -170,11 +170,11 @@ TEST_F (EditorOnProcessor, KnobsAndLabelsAreSetUpForTheirParameters)
 
 TEST_F (EditorOnProcessor, KnobsStartAtTheParametersValuesAndTurnThem)
 {
-    editor.reset();
+    editor.close();
     setParameter (thresholdID, -12.0f);
     setParameter (gainID, -6.5f);
     setParameter (airID, 40.0f);
-    editor.reset (processor.createEditorIfNeeded());
+    editor.open();
 
     const auto sets = findControls (*editor);
     EXPECT_NEAR (sets[0].knob->getValue(), -12.0, 1.0e-4);
@@ -218,11 +218,11 @@ TEST_F (EditorOnProcessor, ReopeningBuildsAFreshEditorFromTheParameters)
     sets[0].knob->setValue (-10.0, juce::sendNotificationSync);
     ASSERT_EQ (sets[0].label->getText(), "-10.00 dB");
 
-    editor.reset();
+    editor.close();
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 
-    editor.reset (processor.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+    editor.open();
+    ASSERT_NE (editor.get(), nullptr);
     EXPECT_EQ (processor.getActiveEditor(), editor.get());
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 500, 700));
 
@@ -263,7 +263,7 @@ TEST_F (EditorOnProcessor, ClosingHandsEveryKnobBackBeforeItsLookAndFeelGoes)
 
     {
         const ScopedDefaultLookAndFeel useProbe (probe);
-        editor.reset();
+        editor.close();
     }
 
     for (size_t i = 0; i < knobs.size(); ++i)
