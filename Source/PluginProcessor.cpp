@@ -1,9 +1,12 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "Parameters/LeadingNumber.h"
 #include "Parameters/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 namespace
 {
@@ -135,21 +138,146 @@ namespace
                                                                 .withValueFromStringFunction (TavolinAudioProcessor::textToValue));
     }
 
-    /** Makes a restored tree name every parameter with a number: a parameter the block leaves
-        out, or gives a "value" that is not a number, keeps its current value instead of
-        falling back to its default or taking the NaN.
+    /** Whether the bytes are well-formed UTF-8: every sequence complete, no overlong form,
+        no surrogate, nothing past U+10FFFF.
+    */
+    bool isWellFormedUtf8 (const juce::uint8* bytes, size_t size) noexcept
+    {
+        for (size_t i = 0; i < size;)
+        {
+            const auto lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // Each lead byte fixes how many continuation bytes follow and narrows the first one.
+            size_t continuations = 0;
+            juce::uint8 low = 0x80, high = 0xbf;
+
+            if (lead >= 0xc2 && lead <= 0xdf)       { continuations = 1; }
+            else if (lead == 0xe0)                  { continuations = 2; low = 0xa0; }
+            else if (lead == 0xed)                  { continuations = 2; high = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef)  { continuations = 2; }
+            else if (lead == 0xf0)                  { continuations = 3; low = 0x90; }
+            else if (lead >= 0xf1 && lead <= 0xf3)  { continuations = 3; }
+            else if (lead == 0xf4)                  { continuations = 3; high = 0x8f; }
+            else                                    { return false; }
+
+            if (size - i <= continuations || bytes[i + 1] < low || bytes[i + 1] > high)
+                return false;
+
+            for (size_t k = 2; k <= continuations; ++k)
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+
+            i += continuations + 1;
+        }
+
+        return true;
+    }
+
+    /** Whether a processing instruction ("<?") follows the start of the first element. The
+        instructions a block may carry (the XML declaration) come before it.
+    */
+    bool hasInstructionInsideElements (const char* text, size_t size) noexcept
+    {
+        const std::string_view view (text, size);
+
+        for (size_t i = 0; i + 1 < view.size(); ++i)
+            if (view[i] == '<' && view[i + 1] != '?' && view[i + 1] != '!')
+                return view.find ("<?", i) != std::string_view::npos;
+
+        return false;
+    }
+
+    /** Screens the text of a block (the bytes the XML reader would take: up to the length
+        field, the block's end or a zero byte) for what JUCE's reader cannot survive. Text that
+        is not well-formed UTF-8 makes it step past the end of the text into memory it does not
+        own; a processing instruction inside an element, followed by text, makes it loop
+        forever. Blocks we write have neither, so such a block is refused like any other that
+        cannot be read.
+    */
+    bool holdsReadableText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true; // too short to hold text; getXmlFromBinary refuses it anyway
+
+        const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+        if (textBytes <= 0)
+            return true;
+
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto size = static_cast<size_t> (std::find (text, text + textBytes, '\0') - text);
+
+        return isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (text), size)
+            && ! hasInstructionInsideElements (text, size);
+    }
+
+    /** A block may repeat an attribute. The tree then holds both, the parameters read the
+        first and a save writes the last, so a restored project would not save what it shows.
+        Keeping only the first makes the two agree.
+    */
+    void keepFirstOfEachProperty (juce::ValueTree& node)
+    {
+        juce::NamedValueSet firstOfEach;
+
+        for (int i = 0; i < node.getNumProperties(); ++i)
+        {
+            const auto name = node.getPropertyName (i);
+
+            if (! firstOfEach.contains (name))
+                firstOfEach.set (name, node.getProperty (name));
+        }
+
+        if (firstOfEach.size() == node.getNumProperties())
+            return;
+
+        node.removeAllProperties (nullptr);
+
+        for (const auto& property : firstOfEach)
+            node.setProperty (property.name, property.value, nullptr);
+    }
+
+    /** Makes a restored tree name every parameter with a number. The parameters take their
+        children in order, the last one naming a parameter winning; a "value" that is not a
+        number is skipped, so it gets the value in effect before it (the current one, when no
+        earlier child named the parameter). A parameter the block leaves out keeps its current
+        value, written into a child of its own so that a later save records it.
     */
     void completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
     {
+        for (auto child : tree)
+            keepFirstOfEachProperty (child);
+
         for (const auto& id : { thresholdID, gainID, airID })
         {
-            const auto current = state.getRawParameterValue (id)->load();
-            auto child = tree.getChildWithProperty (idProperty, id);
+            const auto* parameter = state.getParameter (id);
+            const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            auto inEffect = state.getRawParameterValue (id)->load();
+            auto named = false;
 
-            if (! child.isValid())
-                tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, current } }), nullptr);
-            else if (child.hasProperty (valueProperty) && std::isnan (static_cast<float> (child[valueProperty])))
-                child.setProperty (valueProperty, current, nullptr);
+            for (auto child : tree)
+            {
+                if (child[idProperty].toString() != id)
+                    continue;
+
+                named = true;
+
+                if (! child.hasProperty (valueProperty))
+                    inEffect = defaultValue;
+                else if (std::isnan (static_cast<float> (child[valueProperty])))
+                    child.setProperty (valueProperty, inEffect, nullptr);
+                else
+                    inEffect = static_cast<float> (child[valueProperty]);
+            }
+
+            if (! named)
+                tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, inEffect } }), nullptr);
         }
     }
 }
@@ -190,7 +318,7 @@ juce::String TavolinAudioProcessor::valueToText (float value, int /*maximumStrin
 float TavolinAudioProcessor::textToValue (const juce::String& text)
 {
     // "nan" must never reach a parameter: it reads like any other text without a number.
-    const auto value = text.getFloatValue();
+    const auto value = static_cast<float> (readLeadingNumber (text));
     return std::isnan (value) ? 0.0f : value;
 }
 
@@ -271,8 +399,10 @@ void TavolinAudioProcessor::updateDetectorFilters()
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     const auto highPass = Coefficients::makeHighPass (currentSampleRate, 80.0f);
-    const auto bell2k = Coefficients::makePeakFilter (currentSampleRate, 2000.0f, 1.5f, std::pow (10.0f, 0.3f));
-    const auto bell7k = Coefficients::makePeakFilter (currentSampleRate, 7000.0f, 3.0f, std::pow (10.0f, -0.2f));
+    const auto bell2k = isBelowNyquist (2000.0f) ? Coefficients::makePeakFilter (currentSampleRate, 2000.0f, 1.5f, std::pow (10.0f, 0.3f))
+                                                 : flatBiquad();
+    const auto bell7k = isBelowNyquist (7000.0f) ? Coefficients::makePeakFilter (currentSampleRate, 7000.0f, 3.0f, std::pow (10.0f, -0.2f))
+                                                 : flatBiquad();
 
     for (auto& state : channelStates)
     {
@@ -286,13 +416,26 @@ void TavolinAudioProcessor::updateAirFilter()
 {
     const auto air = parameters.getRawParameterValue (airID)->load();
     const auto airDb = (air / 100.0f) * 2.0f;
-    const auto shelf = juce::dsp::IIR::Coefficients<float>::makeHighShelf (currentSampleRate,
-                                                                           8000.0f,
-                                                                           0.707f,
-                                                                           juce::Decibels::decibelsToGain (airDb));
+    const auto shelf = isBelowNyquist (8000.0f)
+                         ? juce::dsp::IIR::Coefficients<float>::makeHighShelf (currentSampleRate,
+                                                                               8000.0f,
+                                                                               0.707f,
+                                                                               juce::Decibels::decibelsToGain (airDb))
+                         : flatBiquad();
 
     for (auto& state : channelStates)
         state.airFilter.coefficients = shelf;
+}
+
+bool TavolinAudioProcessor::isBelowNyquist (float frequency) const noexcept
+{
+    return frequency < currentSampleRate * 0.5f;
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr TavolinAudioProcessor::flatBiquad()
+{
+    // Second order like the designs it stands in for, so the filters' state keeps its size.
+    return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }
 
 float TavolinAudioProcessor::applyDetectorFilters (float sample, ChannelState& state) noexcept
@@ -396,6 +539,9 @@ void TavolinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TavolinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsReadableText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))

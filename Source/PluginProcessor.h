@@ -94,6 +94,15 @@ private:
     void updateDetectorFilters();
     void updateAirFilter();
     void redesignAirShelfIfMoved (float airKey);
+
+    /** A band at or above half the sample rate does not exist at that rate, and JUCE's bell and
+        shelf formulas turn unstable there (poles outside the unit circle: the output runs off to
+        infinity). Such a filter is left flat instead: the air shelf at rates up to 16 kHz, the
+        7 kHz detector bell at rates up to 14 kHz.
+    */
+    bool isBelowNyquist (float frequency) const noexcept;
+    static juce::dsp::IIR::Coefficients<float>::Ptr flatBiquad();
+
     void processChannels (juce::AudioBuffer<float>& buffer);
     void clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer);
 

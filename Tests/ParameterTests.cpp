@@ -110,6 +110,8 @@ TEST (Parameters, TextToValueReadsTheLeadingNumber)
         { "+2", 2.0f }, { ".5", 0.5f }, { "1e1", 10.0f }, { "12,5", 12.0f },
         { "0", 0.0f }, { "abc", 0.0f }, { "", 0.0f },
         { "nan", 0.0f }, { "-NaN", 0.0f }, { "NAN dB", 0.0f },
+        // Exponents too long for an int still read as the number they spell.
+        { "1e-4294967297", 0.0f }, { "5e0000000000001", 50.0f }, { "2.5E+000000000000000000002 dB", 250.0f },
     };
 
     for (const auto& c : cases)
@@ -118,8 +120,14 @@ TEST (Parameters, TextToValueReadsTheLeadingNumber)
         EXPECT_EQ (TavolinAudioProcessor::textToValue (c.text), c.value);
     }
 
-    EXPECT_EQ (TavolinAudioProcessor::textToValue ("inf"), std::numeric_limits<float>::infinity());
-    EXPECT_EQ (TavolinAudioProcessor::textToValue ("-inf"), -std::numeric_limits<float>::infinity());
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto* text : { "inf", "1e400", "1e4294967297", "7.5e99999999999999 %" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (TavolinAudioProcessor::textToValue (text), infinity);
+        EXPECT_EQ (TavolinAudioProcessor::textToValue (juce::String ("-") + text), -infinity);
+    }
 }
 
 TEST (Parameters, TypedTextEndsInsideTheRange)
@@ -137,6 +145,7 @@ TEST (Parameters, TypedTextEndsInsideTheRange)
         { thresholdID, "inf", 0.0f }, { thresholdID, "-inf", -36.0f },
         { airID, "inf", 100.0f }, { airID, "-inf", 0.0f },
         { thresholdID, "nan", 0.0f }, { airID, "-nan", 0.0f },
+        { airID, "1e4294967297", 100.0f }, { gainID, "-1e4294967297", -36.0f },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace
 {
     constexpr juce::uint32 stateMagic = 0x21324356;
@@ -14,20 +18,24 @@ namespace
         return block;
     }
 
-    /** A block in the saved-state format around the given text; the length field says
+    /** A block in the saved-state format around the given text bytes; the length field says
         how many bytes of text follow unless another length is given.
     */
-    juce::MemoryBlock makeBlock (const juce::String& text, std::optional<juce::int32> length = {}, juce::uint32 magic = stateMagic)
+    juce::MemoryBlock makeBlockFromBytes (std::string_view text, std::optional<juce::int32> length = {}, juce::uint32 magic = stateMagic)
     {
-        const auto utf8 = text.toRawUTF8();
-        const auto textBytes = static_cast<juce::int32> (text.getNumBytesAsUTF8());
+        const auto textBytes = static_cast<juce::int32> (text.size());
 
         juce::MemoryOutputStream out;
         out.writeInt (static_cast<int> (magic));
         out.writeInt (length.value_or (textBytes));
-        out.write (utf8, static_cast<size_t> (textBytes));
+        out.write (text.data(), text.size());
         out.writeByte (0);
         return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock makeBlock (const juce::String& text, std::optional<juce::int32> length = {}, juce::uint32 magic = stateMagic)
+    {
+        return makeBlockFromBytes (text.toStdString(), length, magic);
     }
 
     juce::String paramsXml (const juce::String& children, const juce::String& rootTag = "PARAMETERS")
@@ -140,6 +148,18 @@ TEST (State, UnreadableBlocksAreIgnored)
     cases.push_back ({ "not XML", makeBlock ("gain=-6") });
     cases.push_back ({ "text starting with a zero byte", makeBlock (juce::String()) });
 
+    // JUCE's XML reader reads past the end of text that is not UTF-8, and loops forever on a
+    // processing instruction inside an element; such blocks never reach it.
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const std::string gainChild = "<PARAM id=\"gain\" value=\"-6.0\"/>";
+    cases.push_back ({ "a byte that is not UTF-8 between elements",
+                       makeBlockFromBytes (declaration + "<PARAMETERS>" + gainChild + "\xff   </PARAMETERS>") });
+    cases.push_back ({ "a lone continuation byte", makeBlockFromBytes (declaration + "<PARAMETERS>" + gainChild + "\x80</PARAMETERS>") });
+    cases.push_back ({ "an overlong encoding", makeBlockFromBytes (declaration + "<PARAMETERS>" + gainChild + "\xc0\xbc</PARAMETERS>") });
+    cases.push_back ({ "text cut inside a UTF-8 sequence", makeBlockFromBytes (declaration + "<PARAMETERS>" + gainChild + "\xf0") });
+    cases.push_back ({ "a processing instruction inside an element",
+                       makeBlockFromBytes (declaration + "<PARAMETERS>" + gainChild + "<?pi?>x</PARAMETERS>") });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name + juce::String (" (") + juce::String (c.block.getSize()) + " bytes)");
@@ -174,6 +194,8 @@ TEST (State, ToleratedBlocksAreRestored)
         { "only gain named", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-9.0\"/>")), { someValues.threshold, -9.0f, someValues.air }, "PARAMETERS" },
         { "gain without a value", makeBlock (paramsXml ("<PARAM id=\"gain\"/><PARAM id=\"air\" value=\"10.0\"/>")), { someValues.threshold, 0.0f, 10.0f }, "PARAMETERS" },
         { "no declaration, values out of range", makeBlock ("<PARAMETERS><PARAM id=\"threshold\" value=\"-99\"/><PARAM id=\"air\" value=\"1e9\"/></PARAMETERS>"), { -36.0f, someValues.gain, 100.0f }, "PARAMETERS" },
+        { "an instruction before the root", makeBlock ("<?xml version=\"1.0\"?> <?note x?> <PARAMETERS>" + juce::String (allThree) + "</PARAMETERS>"), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "text beyond ASCII", makeBlock (paramsXml (juce::String (allThree) + juce::String::fromUTF8 ("<NOTE id=\"caf\xc3\xa9 \xf0\x9f\x8e\xa4\"/>"))), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
     };
 
     for (const auto& c : cases)
@@ -188,7 +210,7 @@ TEST (State, ToleratedBlocksAreRestored)
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(), static_cast<int> (saveState (processor).getSize()));
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), c.rootAfterwards);
-        EXPECT_EQ (xml->getNumChildElements(), 3);
+        EXPECT_GE (xml->getNumChildElements(), 3);
     }
 }
 
@@ -210,5 +232,40 @@ TEST (State, NotANumberValueLeavesItsParameterAsItWas)
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
         ASSERT_NE (xml, nullptr);
         EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan"));
+    }
+}
+
+TEST (State, RepeatedNamesRestoreWhatALaterSaveWrites)
+{
+    struct Case
+    {
+        const char* name;
+        const char* children;
+        Values expected;
+    };
+
+    const Case cases[] {
+        // The last child naming a parameter wins; a value that is not a number is skipped.
+        { "NaN after a number", "<PARAM id=\"gain\" value=\"-9.0\"/><PARAM id=\"gain\" value=\"nan\"/>", { someValues.threshold, -9.0f, someValues.air } },
+        { "NaN before a number", "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"gain\" value=\"-9.0\"/>", { someValues.threshold, -9.0f, someValues.air } },
+        { "NaN after a child without value", "<PARAM id=\"air\"/><PARAM id=\"air\" value=\"NaN\"/>", { someValues.threshold, someValues.gain, 0.0f } },
+        // Of a repeated attribute the parameters read the first; a save must write that one.
+        { "repeated value", "<PARAM id=\"gain\" value=\"-9.0\" value=\"-4.5\"/>", { someValues.threshold, -9.0f, someValues.air } },
+        { "repeated value, the first NaN", "<PARAM id=\"gain\" value=\"nan\" value=\"-4.5\"/>", { someValues.threshold, someValues.gain, someValues.air } },
+        { "repeated id", "<PARAM id=\"gain\" id=\"air\" value=\"-9.0\"/>", { someValues.threshold, -9.0f, someValues.air } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TavolinAudioProcessor processor;
+        setValues (processor, someValues);
+
+        restore (processor, makeBlock (paramsXml (c.children)));
+        expectValues (processor, c.expected);
+
+        TavolinAudioProcessor reloaded;
+        restore (reloaded, saveState (processor));
+        expectValues (reloaded, c.expected);
     }
 }
