@@ -1,0 +1,97 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "Parameters/Parameters.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The entry points libFuzzer calls.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+/** What every fuzz target shares: JUCE set up once per process, and the checks that end the
+    run with a message (libFuzzer then keeps the input as a crash artifact).
+*/
+namespace fuzz
+{
+    /** The parameter state needs a message manager. It is never shut down: libFuzzer leaves
+        through exit(), and JUCE's own statics may already be gone by then.
+    */
+    inline void initialiseJuce()
+    {
+        static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (juceInitialiser);
+    }
+
+    inline void check (bool condition, const char* what, const juce::String& detail = {})
+    {
+        if (condition)
+            return;
+
+        std::fprintf (stderr, "\nINVARIANT BROKEN: %s %s\n", what, detail.toRawUTF8());
+        std::abort();
+    }
+
+    /** The IDs in the processor's order; a function, since they are other files' globals. */
+    inline std::array<juce::String, 3> parameterIDs()
+    {
+        return { thresholdID, gainID, airID };
+    }
+
+    inline juce::AudioParameterFloat& parameter (TavolinAudioProcessor& processor, const juce::String& id)
+    {
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (processor.parameters.getParameter (id));
+        check (p != nullptr, "parameter missing", id);
+        return *p;
+    }
+
+    /** Every view of every parameter holds a number inside its range. */
+    inline void checkParametersInRange (TavolinAudioProcessor& processor)
+    {
+        for (const auto& id : parameterIDs())
+        {
+            auto& p = parameter (processor, id);
+            const auto& asHostSeesIt = static_cast<juce::AudioProcessorParameter&> (p);
+            const auto raw = processor.parameters.getRawParameterValue (id)->load();
+            const auto normalised = asHostSeesIt.getValue();
+            const auto detail = id + " raw " + juce::String (raw) + " normalised " + juce::String (normalised);
+
+            check (! std::isnan (raw) && raw >= p.range.start && raw <= p.range.end, "raw value out of range", detail);
+            check (! std::isnan (p.get()) && p.get() == raw, "parameter and raw value disagree", detail);
+            check (! std::isnan (normalised) && normalised >= 0.0f && normalised <= 1.0f, "normalised value out of range", detail);
+        }
+    }
+
+    struct Values
+    {
+        float threshold, gain, air;
+
+        bool operator== (const Values& other) const noexcept
+        {
+            // Bitwise, so a NaN or a sign change would show as a difference.
+            return std::memcmp (this, &other, sizeof (Values)) == 0;
+        }
+
+        juce::String toString() const
+        {
+            return juce::String (threshold) + " / " + juce::String (gain) + " / " + juce::String (air);
+        }
+    };
+
+    inline Values valuesOf (TavolinAudioProcessor& processor)
+    {
+        return { processor.parameters.getRawParameterValue (thresholdID)->load(),
+                 processor.parameters.getRawParameterValue (gainID)->load(),
+                 processor.parameters.getRawParameterValue (airID)->load() };
+    }
+
+    inline void setValue (TavolinAudioProcessor& processor, const juce::String& id, float value)
+    {
+        auto& p = parameter (processor, id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+}

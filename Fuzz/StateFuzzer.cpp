@@ -1,0 +1,172 @@
+// setStateInformation on arbitrary bytes. Invariants: no sanitizer report; a block the restore
+// must refuse changes neither the parameters nor the saved state; a parameter that no child of
+// an accepted block names keeps its value; no parameter leaves its range or becomes NaN; and
+// whatever the restore produced saves and restores into a new instance exactly.
+
+#include "FuzzSupport.h"
+
+namespace
+{
+    constexpr juce::uint32 stateMagic = 0x21324356;
+
+    /** Decodes code point by code point: text is readable when every sequence is complete,
+        as short as its code point allows, and names a scalar value (no surrogate, at most
+        U+10FFFF). It ends at a zero byte.
+    */
+    bool isReadableText (const uint8_t* bytes, size_t size)
+    {
+        size_t i = 0;
+
+        while (i < size && bytes[i] != 0)
+        {
+            const auto lead = bytes[i];
+            const auto length = lead < 0x80 ? 1 : lead < 0xc0 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf8 ? 4 : 0;
+
+            if (length == 0 || i + static_cast<size_t> (length) > size)
+                return false;
+
+            auto codePoint = static_cast<juce::uint32> (lead & (0x7f >> length));
+
+            for (int k = 1; k < length; ++k)
+            {
+                const auto next = bytes[i + static_cast<size_t> (k)];
+
+                if ((next & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (next & 0x3fu);
+            }
+
+            const juce::uint32 shortestFor[] { 0, 0, 0x80, 0x800, 0x10000 };
+
+            if (codePoint < shortestFor[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+
+            i += static_cast<size_t> (length);
+        }
+
+        return true;
+    }
+
+    /** Processing instructions may only come before the first element (the declaration):
+        JUCE's reader loops forever on one inside an element.
+    */
+    bool hasInstructionAfterFirstElement (const juce::String& text)
+    {
+        for (auto start = text.indexOfChar ('<'); start >= 0; start = text.indexOfChar (start + 1, '<'))
+        {
+            const auto next = text[start + 1];
+
+            if (next != '?' && next != '!' && next != 0)
+                return text.indexOf (start, "<?") >= 0;
+        }
+
+        return false;
+    }
+
+    /** The saved-state rules, re-derived by hand: a header of more than 8 bytes with our magic
+        and a positive length, text of at most that length that is readable UTF-8 with no
+        processing instruction inside an element and that parses as XML, and a root named
+        PARAMETERS in any letter case.
+    */
+    std::unique_ptr<juce::XmlElement> acceptableTree (const uint8_t* data, size_t size)
+    {
+        if (size <= 8)
+            return {};
+
+        const auto magic = juce::ByteOrder::littleEndianInt (data);
+        const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (data + 4));
+
+        if (magic != stateMagic || length <= 0)
+            return {};
+
+        const auto textBytes = juce::jmin (static_cast<size_t> (length), size - 8);
+
+        if (! isReadableText (data + 8, textBytes))
+            return {};
+
+        const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 8), static_cast<int> (textBytes));
+
+        if (hasInstructionAfterFirstElement (text))
+            return {};
+
+        auto xml = juce::parseXML (text);
+
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
+            return {};
+
+        return xml;
+    }
+
+    bool namesParameter (const juce::XmlElement& root, const juce::String& id)
+    {
+        for (const auto* child : root.getChildIterator())
+            if (child->hasAttribute ("id") && child->getStringAttribute ("id") == id)
+                return true;
+
+        return false;
+    }
+
+    juce::MemoryBlock saveState (TavolinAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    /** Values off the defaults, so that a restore that wrongly resets them shows. */
+    const fuzz::Values startValues { -17.25f, -4.5f, 63.0f };
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz::initialiseJuce();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return -1;
+
+    TavolinAudioProcessor processor;
+    fuzz::setValue (processor, thresholdID, startValues.threshold);
+    fuzz::setValue (processor, gainID, startValues.gain);
+    fuzz::setValue (processor, airID, startValues.air);
+
+    const auto before = fuzz::valuesOf (processor);
+    const auto savedBefore = saveState (processor);
+
+    processor.setStateInformation (data, static_cast<int> (size));
+    fuzz::checkParametersInRange (processor);
+
+    const auto after = fuzz::valuesOf (processor);
+
+    if (const auto tree = acceptableTree (data, size))
+    {
+        const float beforeById[] { before.threshold, before.gain, before.air };
+        const float afterById[] { after.threshold, after.gain, after.air };
+
+        const auto ids = fuzz::parameterIDs();
+
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (! namesParameter (*tree, ids[i]))
+                fuzz::check (std::memcmp (&beforeById[i], &afterById[i], sizeof (float)) == 0,
+                             "a parameter the block does not name changed",
+                             ids[i] + ": " + before.toString() + " -> " + after.toString());
+    }
+    else
+    {
+        fuzz::check (after == before, "a refused block changed the parameters", before.toString() + " -> " + after.toString());
+        fuzz::check (saveState (processor) == savedBefore, "a refused block changed the saved state");
+    }
+
+    // What the restore left behind must survive a save and a restore into a fresh instance.
+    const auto saved = saveState (processor);
+    TavolinAudioProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    fuzz::check (fuzz::valuesOf (reloaded) == after, "a saved state read back differently",
+                 after.toString() + " -> " + fuzz::valuesOf (reloaded).toString());
+
+    return 0;
+}
