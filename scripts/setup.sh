@@ -7,6 +7,7 @@ build_dir=${TAVOLIN_BUILD_DIR:-"$root/build"}
 
 packages=(
     build-essential cmake ninja-build pkg-config
+    clang-14 libclang-rt-14-dev
     juce-modules-source
     libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick

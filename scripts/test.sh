@@ -1,5 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything (installing what is missing) and runs every test suite through ctest.
+# Builds everything (installing what is missing) and runs every check, stopping at the first
+# failure:
+#   1. every test suite in the Release build (build/);
+#   2. every test suite again in a clang build with AddressSanitizer and
+#      UndefinedBehaviorSanitizer, then each libFuzzer target for a bounded time from its seed
+#      corpus (build-asan/);
+#   3. the concurrency stress test in a ThreadSanitizer build (build-tsan/).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,4 +24,40 @@ if [ -z "${DISPLAY:-}" ]; then
     done
 fi
 
-ctest --test-dir "$root/build" --output-on-failure
+# Any sanitizer report ends the run that made it, and so fails its test.
+export ASAN_OPTIONS="check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_tests () {
+    local build_dir=$1
+    shift
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@"
+}
+
+# Sanitized builds: optimised lightly, with debug information for readable reports.
+configure_sanitized () {
+    local build_dir=$1
+    shift
+    cmake -S "$root" -B "$build_dir" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+        -DTAVOLIN_BUILD_BENCHMARKS=OFF \
+        "$@"
+}
+
+echo "== Release: all test suites"
+run_tests "$root/build"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all test suites, then the fuzz targets"
+configure_sanitized "$root/build-asan" \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DTAVOLIN_SANITIZERS=address,undefined -DTAVOLIN_BUILD_FUZZERS=ON
+cmake --build "$root/build-asan" --parallel
+run_tests "$root/build-asan" -LE fuzz
+run_tests "$root/build-asan" -L fuzz --parallel "$(nproc)"
+
+echo "== ThreadSanitizer: concurrency stress test"
+configure_sanitized "$root/build-tsan" -DTAVOLIN_SANITIZERS=thread
+cmake --build "$root/build-tsan" --parallel --target TavolinHostTests
+run_tests "$root/build-tsan" -R TavolinConcurrencyStress
