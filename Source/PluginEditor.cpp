@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 #include "BinaryData.h"
+#include "Parameters/LeadingNumber.h"
 #include "Parameters/Parameters.h"
 
 #include <cmath>
@@ -210,7 +211,7 @@ void TavolinAudioProcessorEditor::HoverableLabel::textWasEdited()
         return;
 
     const auto typed = getText().replace (decibelSuffix, "").replace (percentSuffix, "").trim();
-    const auto value = typed.getDoubleValue();
+    const auto value = readLeadingNumber (typed);
 
     // "nan" reads as a number that no knob or parameter can hold; such an entry is ignored.
     if (std::isnan (value))

@@ -1,0 +1,52 @@
+// What a user types into a value label reaches the parameter through the label's own text
+// editor, closed as Return closes it; text the number reader used to misread, or NaN, must
+// never leave a parameter anywhere but where the text says or where it was.
+
+#include "EditorTestHelpers.h"
+#include "Parameters/Parameters.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void typeInto (juce::Label& label, const juce::String& text)
+    {
+        label.showEditor();
+        ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+        label.getCurrentTextEditor()->setText (text, false);
+        label.hideEditor (false);
+    }
+}
+
+TEST (TypedLabel, OverlongExponentsAndNaNGoWhereTheTextSays)
+{
+    struct Case
+    {
+        size_t control; // 0 threshold, 1 gain, 2 air
+        const char* text;
+        float expected;
+    };
+
+    const Case cases[] {
+        { 2, "1e4294967297 %", 100.0f },     // an exponent past an int: was read as 10
+        { 1, "-1e4294967297 dB", -36.0f },
+        { 2, "5e0000000000001 %", 50.0f },   // long only by its leading zeros
+        { 0, "-2.5e+0000000000000001 dB", -25.0f },
+        { 2, "nan", 50.0f },                  // ignored: the knob stays where it was
+        { 0, "-NaN dB", -25.0f },
+    };
+
+    TavolinAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    const auto controls = EditorTestHelpers::findControls (*editor);
+    const juce::String ids[] { thresholdID, gainID, airID };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        ASSERT_NE (controls[c.control].label, nullptr);
+        typeInto (*controls[c.control].label, c.text);
+        EXPECT_NEAR (processor.parameters.getRawParameterValue (ids[c.control])->load(), c.expected, 1.0e-4f);
+    }
+}
