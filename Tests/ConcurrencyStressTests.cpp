@@ -1,8 +1,11 @@
 // One thread runs the hosted plug-in's audio while the message thread automates the parameters,
-// saves and restores the state and re-prepares the plug-in, for a bounded time. Built with
+// saves and restores the state, re-prepares the plug-in, and opens its window, works the knobs
+// and labels with the X pointer and closes it again, for a bounded time. Built with
 // ThreadSanitizer, this is where races between the audio path and everything else show up.
 
 #include "HostedPluginSupport.h"
+#include "XErrorHandling.h"
+#include "XTestPointer.h"
 
 #include <atomic>
 #include <cmath>
@@ -120,6 +123,66 @@ namespace
             plugin.getParameters()[i]->setValueNotifyingHost (random.nextFloat());
     }
 
+    /** Opens the plug-in's window, works a knob and a label with the pointer while host
+        automation arrives, and closes the window again, as a user does.
+    */
+    void openDriveAndClose (juce::AudioPluginInstance& plugin, XTestPointer& pointer, juce::Random& random)
+    {
+        const juce::Point<int> origin { 40, 40 };
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (origin);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        dispatchMessagesFor (30);
+
+        const auto moveTo = [&] (juce::Point<int> inEditor)
+        {
+            pointer.moveTo (origin.x + inEditor.x, origin.y + inEditor.y);
+            dispatchMessagesFor (2);
+        };
+
+        const auto click = [&]
+        {
+            pointer.press();
+            dispatchMessagesFor (2);
+            pointer.release();
+            dispatchMessagesFor (2);
+        };
+
+        // The centres of the threshold, gain and air knobs, and of the labels' places above them.
+        const juce::Point<int> knobs[] { { 250, 477 }, { 101, 514 }, { 398, 514 } };
+        const juce::Point<int> labels[] { { 250, 388 }, { 101, 463 }, { 398, 463 } };
+
+        // Drag a knob, the host automating meanwhile.
+        const auto knob = knobs[random.nextInt (3)];
+        const auto direction = random.nextBool() ? -6 : 6;
+        moveTo (knob);
+        pointer.press();
+
+        for (int step = 1; step <= 6; ++step)
+        {
+            moveTo (knob + juce::Point<int> (0, direction * step));
+
+            if (step == 3)
+                automateAll (plugin, random);
+        }
+
+        pointer.release();
+
+        // Point at a label's place and click the label open; automation then refreshes it
+        // while its text editor is open, and a click on the skin ends the edit.
+        moveTo (labels[random.nextInt (3)]);
+        click();
+        automateAll (plugin, random);
+        dispatchMessagesFor (5);
+        moveTo ({ 20, 20 });
+        click();
+
+        editor.reset();
+        dispatchMessagesFor (2);
+    }
+
     struct Preparation
     {
         double sampleRate;
@@ -128,7 +191,7 @@ namespace
     };
 }
 
-TEST (ConcurrencyStress, AudioRunsWhileTheHostAutomatesSavesRestoresAndReprepares)
+TEST (ConcurrencyStress, AudioRunsWhileTheHostAutomatesSavesRestoresRepreparesAndOpensTheWindow)
 {
     const Preparation preparations[] {
         { 48000.0, 512, juce::AudioChannelSet::stereo() },
@@ -141,9 +204,13 @@ TEST (ConcurrencyStress, AudioRunsWhileTheHostAutomatesSavesRestoresAndReprepare
     auto plugin = hosted::load (preparations[0].sampleRate, preparations[0].blockSize);
     ASSERT_NE (plugin, nullptr);
 
+    ignoreXProtocolErrors();
+    XTestPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable()) << "the window is driven through the X display's XTest extension";
+
     AudioThread audio (*plugin);
     juce::Random random (42);
-    auto restores = 0, preparationsDone = 0;
+    auto restores = 0, preparationsDone = 0, windowsOpened = 0;
 
     const auto prepare = [&] (const Preparation& p)
     {
@@ -191,6 +258,12 @@ TEST (ConcurrencyStress, AudioRunsWhileTheHostAutomatesSavesRestoresAndReprepare
 
         if (round % 40 == 0)
             prepare (preparations[static_cast<size_t> (preparationsDone) % std::size (preparations)]);
+
+        if (round % 15 == 0)
+        {
+            openDriveAndClose (*plugin, pointer, random);
+            ++windowsOpened;
+        }
     }
 
     audio.pause();
@@ -199,5 +272,6 @@ TEST (ConcurrencyStress, AudioRunsWhileTheHostAutomatesSavesRestoresAndReprepare
     EXPECT_EQ (audio.nonFiniteSamples(), 0);
     EXPECT_GT (restores, 3);
     EXPECT_GT (preparationsDone, 1);
+    EXPECT_GT (windowsOpened, 1);
     EXPECT_GT (audio.blocksDone(), 100);
 }

@@ -10,7 +10,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     juce-modules-source
     libgtest-dev libbenchmark-dev
-    xvfb xdotool x11-utils imagemagick
+    xvfb xdotool x11-utils imagemagick libxtst-dev
     fonts-dejavu-core fonts-inter
 )
 
