@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -128,6 +129,15 @@ TEST (Parameters, TextToValueReadsTheLeadingNumber)
         EXPECT_EQ (TavolinAudioProcessor::textToValue (text), infinity);
         EXPECT_EQ (TavolinAudioProcessor::textToValue (juce::String ("-") + text), -infinity);
     }
+
+    // A long exponent before text that is not valid UTF-8 (overlong spaces, which JUCE copies
+    // wrongly): only the number may be touched.
+    std::string overlongTail = "2e1234567890";
+
+    for (int i = 0; i < 40; ++i)
+        overlongTail += "\xc0\xa0";
+
+    EXPECT_EQ (TavolinAudioProcessor::textToValue (juce::String::fromUTF8 (overlongTail.data(), static_cast<int> (overlongTail.size()))), infinity);
 }
 
 TEST (Parameters, TypedTextEndsInsideTheRange)

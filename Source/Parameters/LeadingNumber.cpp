@@ -6,7 +6,10 @@ namespace
 
     bool isSign (juce::juce_wchar c) noexcept { return c == '-' || c == '+'; }
 
-    /** The text with an over-long exponent of its leading number cut to nine nines. */
+    /** The text with an over-long exponent of its leading number cut to nine nines. What
+        follows the exponent is dropped: the reading stops there anyway, and only the ASCII
+        part before it is copied.
+    */
     juce::String withBoundedExponent (const juce::String& text)
     {
         auto p = text.getCharPointer().findEndOfWhitespace();
@@ -46,8 +49,7 @@ namespace
             return text;
 
         return juce::String (text.getCharPointer(), digitsStart)
-             + juce::String::repeatedString ("9", maxExponentDigits)
-             + juce::String (p);
+             + juce::String::repeatedString ("9", maxExponentDigits);
     }
 }
 
