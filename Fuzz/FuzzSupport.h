@@ -66,6 +66,45 @@ namespace fuzz
         }
     }
 
+    /** Decodes code point by code point: text is well-formed when every sequence is complete,
+        as short as its code point allows, and names a scalar value (no surrogate, at most
+        U+10FFFF). It ends at a zero byte.
+    */
+    inline bool isWellFormedUtf8 (const uint8_t* bytes, size_t size)
+    {
+        size_t i = 0;
+
+        while (i < size && bytes[i] != 0)
+        {
+            const auto lead = bytes[i];
+            const auto length = lead < 0x80 ? 1 : lead < 0xc0 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf8 ? 4 : 0;
+
+            if (length == 0 || i + static_cast<size_t> (length) > size)
+                return false;
+
+            auto codePoint = static_cast<juce::uint32> (lead & (0x7f >> length));
+
+            for (int k = 1; k < length; ++k)
+            {
+                const auto next = bytes[i + static_cast<size_t> (k)];
+
+                if ((next & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (next & 0x3fu);
+            }
+
+            const juce::uint32 shortestFor[] { 0, 0, 0x80, 0x800, 0x10000 };
+
+            if (codePoint < shortestFor[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+
+            i += static_cast<size_t> (length);
+        }
+
+        return true;
+    }
+
     struct Values
     {
         float threshold, gain, air;

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto* bytes = reinterpret_cast<const char*> (data);
 
-    if (size > 1024 || ! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (size)))
+    // A text editor only ever holds well-formed text.
+    if (size > 1024 || ! fuzz::isWellFormedUtf8 (data, size))
         return -1;
 
     const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (size));
