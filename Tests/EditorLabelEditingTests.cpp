@@ -86,8 +86,15 @@ TEST_F (EditorUnderThePointer, ASingleClickOnAShownLabelOpensItForTyping)
     {
         SCOPED_TRACE (set.name);
 
-        // The click lands on the label, which pointing at its place has brought in front.
+        // The click lands on the label, which pointing at its place has brought in front; the
+        // label stays shown throughout, as the pointer passes from its place to the label itself
+        // and on to its open editor.
+        ASSERT_TRUE (pointAtCentreOf (set.hoverArea));
+        ASSERT_TRUE (viewOf (set).visible);
+        VisibilityChanges visibility (*set.label, *set.knob);
+
         ASSERT_TRUE (openLabelEditor (set.label, set.hoverArea)) << "no editor with the keyboard focus after one click";
+        EXPECT_TRUE (visibility.get().empty());
         auto seen = viewOf (set);
         EXPECT_TRUE (seen.visible);
         EXPECT_TRUE (seen.inFront);
