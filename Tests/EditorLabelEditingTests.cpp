@@ -277,37 +277,60 @@ TEST_F (EditorUnderThePointer, AClosingEditHidesItsLabelBeforeTheValueArrivesUnl
 
 TEST_F (EditorUnderThePointer, WhileALabelIsEditedTheOtherControlsShowAndHideNothing)
 {
-    const auto& edited = controls[0];
-    ASSERT_TRUE (setParameterAsTheHost (1, -3.0f));
-    ASSERT_TRUE (openLabelEditor (edited.label, edited.hoverArea));
-    ASSERT_TRUE (type (edited.label, "-7"));
-
-    const juce::Component* targets[] { controls[1].knob, controls[1].hoverArea, controls[2].knob, controls[2].hoverArea, edited.knob };
-
-    for (const auto* target : targets)
+    // A click anywhere else ends the edit and applies what was typed; a knob clicked that way
+    // takes the press as its own and shows its label, though the pointer came onto it unheard.
+    struct Case
     {
-        SCOPED_TRACE (target == edited.knob ? "the edited label's own knob" : "another set's control");
-        ASSERT_TRUE (pointPastTheEditAt (target));
+        const char* closingClick;
+        bool onTheGainKnob;
+        const char* typed;
+        double applied;
+    };
 
-        const auto seen = viewOf (edited);
-        EXPECT_TRUE (seen.visible);
-        EXPECT_TRUE (seen.editing);
-        EXPECT_FALSE (viewOf (controls[1]).visible);
+    const Case cases[] {
+        { "closing click on the skin", false, "-7", -7.0 },
+        { "closing click on the Gain knob", true, "-9", -9.0 },
+    };
+
+    const auto& edited = controls[0];
+    const auto& gain = controls[1];
+    ASSERT_TRUE (setParameterAsTheHost (1, -3.0f));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.closingClick);
+        ASSERT_TRUE (openLabelEditor (edited.label, edited.hoverArea));
+        ASSERT_TRUE (type (edited.label, c.typed));
+
+        const juce::Component* targets[] { gain.knob, gain.hoverArea, controls[2].knob, controls[2].hoverArea, edited.knob };
+
+        for (const auto* target : targets)
+        {
+            SCOPED_TRACE (target == edited.knob ? "the edited label's own knob" : "another set's control");
+            ASSERT_TRUE (pointPastTheEditAt (target));
+
+            const auto seen = viewOf (edited);
+            EXPECT_TRUE (seen.visible);
+            EXPECT_TRUE (seen.editing);
+            EXPECT_FALSE (viewOf (gain).visible);
+            EXPECT_FALSE (viewOf (controls[2]).visible);
+        }
+
+        ASSERT_TRUE (pointPastTheEditAt (c.onTheGainKnob ? static_cast<const juce::Component*> (gain.knob) : editor->get()));
+        ASSERT_TRUE (click());
+        ASSERT_TRUE (waitUntilEditEnds (edited.label));
+
+        EXPECT_NEAR (knobValue (edited), c.applied, 1.0e-4);
+        EXPECT_NEAR (parameterValue (0), c.applied, 1.0e-4);
+        EXPECT_FALSE (viewOf (edited).visible);
         EXPECT_FALSE (viewOf (controls[2]).visible);
+
+        const auto gainLabel = viewOf (gain);
+        EXPECT_EQ (gainLabel.visible, c.onTheGainKnob);
+        EXPECT_EQ (gainLabel.text, c.onTheGainKnob ? "-3.00 dB" : "Gain");
+
+        ASSERT_TRUE (pointAtEditor (openSkin));
     }
-
-    // A click anywhere else ends the edit and applies what was typed.
-    ASSERT_TRUE (pointPastTheEditAt (editor->get()));
-    ASSERT_TRUE (click());
-    ASSERT_TRUE (waitUntilEditEnds (edited.label));
-
-    EXPECT_NEAR (knobValue (edited), -7.0, 1.0e-4);
-    EXPECT_NEAR (parameterValue (0), -7.0f, 1.0e-4);
-
-    for (const auto& set : controls)
-        EXPECT_FALSE (viewOf (set).visible) << set.name;
-
-    EXPECT_EQ (viewOf (controls[1]).text, "Gain");
 }
 
 TEST_F (EditorUnderThePointer, AHostChangeDuringAnEditClosesItAndRefreshesTheLabel)

@@ -84,7 +84,9 @@ protected:
 
         MessageThread::run ([this]
         {
-            (*editor)->removeMouseListener (&delivered);
+            if (editor != nullptr)
+                (*editor)->removeMouseListener (&delivered);
+
             editor.reset();
             processor.reset();
         });
