@@ -151,7 +151,8 @@ TEST_F (EditorUnderThePointer, TypedValuesGoToTheKnobAndTheParameter)
     {
         const auto& set = controls[c.set];
         SCOPED_TRACE (juce::String (set.name) + " typed \"" + c.typed + "\"");
-        const auto expected = std::isnan (c.expected) ? c.start : c.expected;
+        const auto applies = ! std::isnan (c.expected);
+        const auto expected = applies ? c.expected : c.start;
 
         ASSERT_TRUE (pointAtEditor (openSkin));
         ASSERT_TRUE (setParameterAsTheHost (c.set, c.start));
@@ -163,7 +164,7 @@ TEST_F (EditorUnderThePointer, TypedValuesGoToTheKnobAndTheParameter)
 
         EXPECT_NEAR (knobValue (set), expected, 1.0e-4);
         EXPECT_NEAR (parameterValue (c.set), expected, 1.0e-4);
-        EXPECT_EQ (changes.count(), expected == c.start ? 0 : 1);
+        EXPECT_EQ (changes.count(), applies ? 1 : 0);
 
         // The label hid as its editor closed, so the refresh passed it by; its place, under
         // the pointer, showed it again with what was typed.
@@ -261,7 +262,7 @@ TEST_F (EditorUnderThePointer, AClosingEditHidesItsLabelBeforeTheValueArrivesUnl
         SCOPED_TRACE ("pointer moved away during the edit");
         ASSERT_TRUE (openLabelEditor (set.label, set.hoverArea));
         ASSERT_TRUE (type (set.label, "-8"));
-        ASSERT_TRUE (pointAtEditor (openSkin));
+        ASSERT_TRUE (pointPastTheEditAt (editor->get()));
         EXPECT_TRUE (viewOf (set).visible) << "a label being edited stays";
 
         VisibilityChanges visibility (*set.label, *set.knob);
