@@ -5,7 +5,7 @@
 
 #include "HostedPluginSupport.h"
 #include "XErrorHandling.h"
-#include "XTestPointer.h"
+#include "XTestInput.h"
 
 #include <atomic>
 #include <cmath>
@@ -126,7 +126,7 @@ namespace
     /** Opens the plug-in's window, works a knob and a label with the pointer while host
         automation arrives, and closes the window again, as a user does.
     */
-    void openDriveAndClose (juce::AudioPluginInstance& plugin, XTestPointer& pointer, juce::Random& random)
+    void openDriveAndClose (juce::AudioPluginInstance& plugin, XTestInput& pointer, juce::Random& random)
     {
         const juce::Point<int> origin { 40, 40 };
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
@@ -138,15 +138,15 @@ namespace
 
         const auto moveTo = [&] (juce::Point<int> inEditor)
         {
-            pointer.moveTo (origin.x + inEditor.x, origin.y + inEditor.y);
+            pointer.movePointerTo (origin + inEditor);
             dispatchMessagesFor (2);
         };
 
         const auto click = [&]
         {
-            pointer.press();
+            pointer.pressLeftButton();
             dispatchMessagesFor (2);
-            pointer.release();
+            pointer.releaseLeftButton();
             dispatchMessagesFor (2);
         };
 
@@ -158,7 +158,7 @@ namespace
         const auto knob = knobs[random.nextInt (3)];
         const auto direction = random.nextBool() ? -6 : 6;
         moveTo (knob);
-        pointer.press();
+        pointer.pressLeftButton();
 
         for (int step = 1; step <= 6; ++step)
         {
@@ -168,7 +168,7 @@ namespace
                 automateAll (plugin, random);
         }
 
-        pointer.release();
+        pointer.releaseLeftButton();
 
         // Point at a label's place and click the label open; automation then refreshes it
         // while its text editor is open, and a click on the skin ends the edit.
@@ -205,7 +205,7 @@ TEST (ConcurrencyStress, AudioRunsWhileTheHostAutomatesSavesRestoresRepreparesAn
     ASSERT_NE (plugin, nullptr);
 
     ignoreXProtocolErrors();
-    XTestPointer pointer;
+    XTestInput pointer;
     ASSERT_TRUE (pointer.isAvailable()) << "the window is driven through the X display's XTest extension";
 
     AudioThread audio (*plugin);
