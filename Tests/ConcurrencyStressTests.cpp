@@ -224,9 +224,12 @@ TEST (ConcurrencyStress, AudioRunsWhileTheHostAutomatesSavesRestoresRepreparesAn
 
     prepare (preparations[0]);
 
+    // At least enough rounds for every kind of work to come round several times, however slowly
+    // an instrumented build runs them; then on for the requested time.
+    constexpr auto minimumRounds = 81;
     const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 1000.0;
 
-    for (auto round = 1; juce::Time::getMillisecondCounterHiRes() < end; ++round)
+    for (auto round = 1; round <= minimumRounds || juce::Time::getMillisecondCounterHiRes() < end; ++round)
     {
         automateAll (*plugin, random);
         dispatchMessagesFor (1);
