@@ -1,4 +1,5 @@
 #include "EditorOnScreen.h"
+#include "HostedPluginSupport.h"
 #include "RenderScenario.h"
 #include "XDisplay.h"
 #include "XErrorHandling.h"
@@ -18,38 +19,6 @@ namespace
         static void SetUpTestSuite()
         {
             ignoreXProtocolErrors();
-        }
-
-        static juce::PluginDescription describe()
-        {
-            juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> types;
-            format.findAllTypesForFile (types, TAVOLIN_VST3_PATH);
-
-            if (types.size() != 1)
-                ADD_FAILURE() << "expected one plug-in in " << TAVOLIN_VST3_PATH << ", found " << types.size();
-
-            return types.isEmpty() ? juce::PluginDescription() : *types[0];
-        }
-
-        static std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512)
-        {
-            juce::VST3PluginFormat format;
-            juce::String error;
-            auto instance = format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);
-
-            if (instance == nullptr)
-                ADD_FAILURE() << "could not load the plug-in: " << error;
-
-            return instance;
-        }
-
-        static juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-        {
-            juce::AudioProcessor::BusesLayout result;
-            result.inputBuses.add (in);
-            result.outputBuses.add (out);
-            return result;
         }
 
         static void runOneBlock (juce::AudioPluginInstance& instance)
@@ -72,7 +41,7 @@ namespace
 
 TEST_F (HostedPlugin, DescribesItselfToTheHost)
 {
-    const auto description = describe();
+    const auto description = hosted::describe();
 
     EXPECT_EQ (description.name, "Tavolin");
     EXPECT_EQ (description.manufacturerName, "Orvanne");
@@ -81,7 +50,7 @@ TEST_F (HostedPlugin, DescribesItselfToTheHost)
     EXPECT_FALSE (description.isInstrument);
 
     // Hosts that read the bundle's module info learn the channel counts only from an instance.
-    auto instance = load();
+    auto instance = hosted::load();
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
@@ -106,7 +75,7 @@ TEST_F (HostedPlugin, AcceptsOnlyMatchingMonoOrStereoLayouts)
         { "5.1", Set::create5point1(), Set::create5point1(), false },
     };
 
-    auto instance = load();
+    auto instance = hosted::load();
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (instance->getName(), "Tavolin");
     EXPECT_EQ (instance->getBusCount (true), 1);
@@ -117,7 +86,7 @@ TEST_F (HostedPlugin, AcceptsOnlyMatchingMonoOrStereoLayouts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (instance->checkBusesLayoutSupported (layout (c.input, c.output)), c.accepted);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (hosted::layout (c.input, c.output)), c.accepted);
     }
 }
 
@@ -137,7 +106,7 @@ TEST_F (HostedPlugin, ExposesTheThreeParametersInOrder)
         { "Air", 0.0f, 0.5f, "50.00" },
     };
 
-    auto instance = load();
+    auto instance = hosted::load();
     ASSERT_NE (instance, nullptr);
     const auto& params = instance->getParameters();
     ASSERT_GE (params.size(), 3);
@@ -164,7 +133,7 @@ TEST_F (HostedPlugin, ExposesTheThreeParametersInOrder)
 
 TEST_F (HostedPlugin, StateSavedThroughTheHostRestoresIntoAnotherInstance)
 {
-    auto first = load();
+    auto first = hosted::load();
     ASSERT_NE (first, nullptr);
 
     const float values[] { 0.25f, 0.5f, 0.75f }; // threshold -27 dB, gain -18 dB, air 75 %
@@ -181,7 +150,7 @@ TEST_F (HostedPlugin, StateSavedThroughTheHostRestoresIntoAnotherInstance)
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
 
-    auto second = load();
+    auto second = hosted::load();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
@@ -205,7 +174,7 @@ TEST_F (HostedPlugin, ReportsItsLatencyOncePrepared)
 
     const Case cases[] { { 44100.0, 22 }, { 96000.0, 48 }, { 44100.0, 22 } };
 
-    auto instance = load();
+    auto instance = hosted::load();
     ASSERT_NE (instance, nullptr);
 
     for (const auto& c : cases)
@@ -235,7 +204,7 @@ TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
     using RenderScenario::blockSize, RenderScenario::numBlocks, RenderScenario::numChannels, RenderScenario::sampleRate;
     ASSERT_EQ (expected.size(), numBlocks * numChannels * blockSize);
 
-    auto instance = load (sampleRate, blockSize);
+    auto instance = hosted::load (sampleRate, blockSize);
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (sampleRate, blockSize);
 
@@ -275,7 +244,7 @@ TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
 
 TEST_F (HostedPlugin, OpensItsFixedSizeEditorInAWindowAgainAndAgain)
 {
-    auto instance = load();
+    auto instance = hosted::load();
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
 
