@@ -20,14 +20,14 @@ public:
         channels.resize (static_cast<size_t> (numChannels));
 
         const auto lookahead = static_cast<float> (juce::roundToInt (sampleRate * 0.0005));
-        const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maximumBlockSize), 1 };
+        const juce::dsp::ProcessSpec monoSpec { sampleRate, static_cast<juce::uint32> (maximumBlockSize), 1 };
         const auto highPass = Coefficients::makeHighPass (rate, 80.0f);
         const auto bell2k = Coefficients::makePeakFilter (rate, 2000.0f, 1.5f, powf (10.0f, 0.3f));
         const auto bell7k = Coefficients::makePeakFilter (rate, 7000.0f, 3.0f, powf (10.0f, -0.2f));
 
         for (auto& c : channels)
         {
-            c.delay.prepare (spec);
+            c.delay.prepare (monoSpec);
             c.delay.setDelay (lookahead);
             c.delay.reset();
             c.highPass.coefficients = highPass;

@@ -353,13 +353,13 @@ void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     channelStates.resize (static_cast<size_t> (getTotalNumInputChannels()));
 
     const auto lookahead = juce::roundToInt (sampleRate * lookaheadSeconds);
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (samplesPerBlock), 1 };
+    const juce::dsp::ProcessSpec monoSpec { sampleRate, static_cast<juce::uint32> (samplesPerBlock), 1 };
 
     for (auto& state : channelStates)
     {
         state.compressorGain = 1.0f;
         state.limiterGain = 1.0f;
-        state.lookaheadDelay.prepare (spec);
+        state.lookaheadDelay.prepare (monoSpec);
         state.lookaheadDelay.setDelay (static_cast<float> (lookahead));
         state.lookaheadDelay.reset();
         state.airFilter.reset();
