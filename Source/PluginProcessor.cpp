@@ -2,11 +2,10 @@
 #include "PluginEditor.h"
 #include "Parameters/LeadingNumber.h"
 #include "Parameters/Parameters.h"
+#include "State/StateScreening.h"
 
-#include <algorithm>
 #include <cmath>
 #include <new>
-#include <string_view>
 
 namespace
 {
@@ -19,10 +18,6 @@ namespace
     constexpr float limiterReleaseSeconds = 0.001f;
     constexpr float limiterCeilingDb = -0.1f;
     constexpr float airKeyTolerance = 0.01f;
-
-    const juce::Identifier paramType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
 
     /** A sample's magnitude as the level detectors measure it: the offset keeps the logarithm
         of silence finite.
@@ -122,6 +117,13 @@ namespace
             samples[i] = processSample (samples[i], state, block);
     }
 
+    /** Advances a channel's chain through a block without touching the block. */
+    void runChannelUnheard (ChannelState& state, const float* samples, int numSamples, const BlockSettings& block) noexcept
+    {
+        for (auto i = 0; i < numSamples; ++i)
+            processSample (samples[i], state, block);
+    }
+
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id,
                                                                const juce::String& name,
                                                                float rangeStart,
@@ -136,149 +138,6 @@ namespace
                                                                 .withCategory (juce::AudioProcessorParameter::genericParameter)
                                                                 .withStringFromValueFunction (TavolinAudioProcessor::valueToText)
                                                                 .withValueFromStringFunction (TavolinAudioProcessor::textToValue));
-    }
-
-    /** Whether the bytes are well-formed UTF-8: every sequence complete, no overlong form,
-        no surrogate, nothing past U+10FFFF.
-    */
-    bool isWellFormedUtf8 (const juce::uint8* bytes, size_t size) noexcept
-    {
-        for (size_t i = 0; i < size;)
-        {
-            const auto lead = bytes[i];
-
-            if (lead < 0x80)
-            {
-                ++i;
-                continue;
-            }
-
-            // Each lead byte fixes how many continuation bytes follow and narrows the first one.
-            size_t continuations = 0;
-            juce::uint8 low = 0x80, high = 0xbf;
-
-            if (lead >= 0xc2 && lead <= 0xdf)       { continuations = 1; }
-            else if (lead == 0xe0)                  { continuations = 2; low = 0xa0; }
-            else if (lead == 0xed)                  { continuations = 2; high = 0x9f; }
-            else if (lead >= 0xe1 && lead <= 0xef)  { continuations = 2; }
-            else if (lead == 0xf0)                  { continuations = 3; low = 0x90; }
-            else if (lead >= 0xf1 && lead <= 0xf3)  { continuations = 3; }
-            else if (lead == 0xf4)                  { continuations = 3; high = 0x8f; }
-            else                                    { return false; }
-
-            if (size - i <= continuations || bytes[i + 1] < low || bytes[i + 1] > high)
-                return false;
-
-            for (size_t k = 2; k <= continuations; ++k)
-                if ((bytes[i + k] & 0xc0) != 0x80)
-                    return false;
-
-            i += continuations + 1;
-        }
-
-        return true;
-    }
-
-    /** Whether a processing instruction ("<?") follows the start of the first element. The
-        instructions a block may carry (the XML declaration) come before it.
-    */
-    bool hasInstructionInsideElements (const char* text, size_t size) noexcept
-    {
-        const std::string_view view (text, size);
-
-        for (size_t i = 0; i + 1 < view.size(); ++i)
-            if (view[i] == '<' && view[i + 1] != '?' && view[i + 1] != '!')
-                return view.find ("<?", i) != std::string_view::npos;
-
-        return false;
-    }
-
-    /** Screens the text of a block (the bytes the XML reader would take: up to the length
-        field, the block's end or a zero byte) for what JUCE's reader cannot survive. Text that
-        is not well-formed UTF-8 makes it step past the end of the text into memory it does not
-        own; a processing instruction inside an element, followed by text, makes it loop
-        forever. Blocks we write have neither, so such a block is refused like any other that
-        cannot be read.
-    */
-    bool holdsReadableText (const void* data, int sizeInBytes)
-    {
-        if (sizeInBytes <= 8)
-            return true; // too short to hold text; getXmlFromBinary refuses it anyway
-
-        const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-        const auto textBytes = juce::jmin (sizeInBytes - 8, length);
-
-        if (textBytes <= 0)
-            return true;
-
-        const auto* text = static_cast<const char*> (data) + 8;
-        const auto size = static_cast<size_t> (std::find (text, text + textBytes, '\0') - text);
-
-        return isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (text), size)
-            && ! hasInstructionInsideElements (text, size);
-    }
-
-    /** A block may repeat an attribute. The tree then holds both, the parameters read the
-        first and a save writes the last, so a restored project would not save what it shows.
-        Keeping only the first makes the two agree.
-    */
-    void keepFirstOfEachProperty (juce::ValueTree& node)
-    {
-        juce::NamedValueSet firstOfEach;
-
-        for (int i = 0; i < node.getNumProperties(); ++i)
-        {
-            const auto name = node.getPropertyName (i);
-
-            if (! firstOfEach.contains (name))
-                firstOfEach.set (name, node.getProperty (name));
-        }
-
-        if (firstOfEach.size() == node.getNumProperties())
-            return;
-
-        node.removeAllProperties (nullptr);
-
-        for (const auto& property : firstOfEach)
-            node.setProperty (property.name, property.value, nullptr);
-    }
-
-    /** Makes a restored tree name every parameter with a number. The parameters take their
-        children in order, the last one naming a parameter winning; a "value" that is not a
-        number is skipped, so it gets the value in effect before it (the current one, when no
-        earlier child named the parameter). A parameter the block leaves out keeps its current
-        value, written into a child of its own so that a later save records it.
-    */
-    void completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
-    {
-        for (auto child : tree)
-            keepFirstOfEachProperty (child);
-
-        for (const auto& id : { thresholdID, gainID, airID })
-        {
-            const auto* parameter = state.getParameter (id);
-            const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-            auto inEffect = state.getRawParameterValue (id)->load();
-            auto named = false;
-
-            for (auto child : tree)
-            {
-                if (child[idProperty].toString() != id)
-                    continue;
-
-                named = true;
-
-                if (! child.hasProperty (valueProperty))
-                    inEffect = defaultValue;
-                else if (std::isnan (static_cast<float> (child[valueProperty])))
-                    child.setProperty (valueProperty, inEffect, nullptr);
-                else
-                    inEffect = static_cast<float> (child[valueProperty]);
-            }
-
-            if (! named)
-                tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, inEffect } }), nullptr);
-        }
     }
 }
 
@@ -352,7 +211,9 @@ void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     currentSampleRate = static_cast<float> (sampleRate);
     channelStates.resize (static_cast<size_t> (getTotalNumInputChannels()));
 
-    const auto lookahead = juce::roundToInt (sampleRate * lookaheadSeconds);
+    // The delay line never delays by more than its capacity, so neither may the latency we report.
+    const auto lookahead = juce::jmin (juce::roundToInt (sampleRate * lookaheadSeconds), maxLookaheadSamples);
+    const auto latency = juce::jmin (getLookaheadSamples(), maxLookaheadSamples);
     const juce::dsp::ProcessSpec monoSpec { sampleRate, static_cast<juce::uint32> (samplesPerBlock), 1 };
 
     for (auto& state : channelStates)
@@ -371,8 +232,8 @@ void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     updateAirFilter();
     updateDetectorFilters();
 
-    // The delay line never delays by more than its capacity, so neither may the latency we report.
-    setLatencySamples (juce::jmin (getLookaheadSamples(), maxLookaheadSamples));
+    bypassDelay.prepare (static_cast<int> (channelStates.size()), latency);
+    setLatencySamples (latency);
 }
 
 void TavolinAudioProcessor::releaseResources()
@@ -387,6 +248,8 @@ void TavolinAudioProcessor::releaseResources()
         state.compressorGain = 1.0f;
         state.limiterGain = 1.0f;
     }
+
+    bypassDelay.reset();
 }
 
 int TavolinAudioProcessor::getLookaheadSamples() const noexcept
@@ -475,7 +338,15 @@ void TavolinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     clearOutputsWithoutInput (buffer);
 
     if (buffer.getNumSamples() > 0)
-        processChannels (buffer);
+        processChannels (buffer, Path::processed);
+}
+
+void TavolinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    clearOutputsWithoutInput (buffer);
+
+    if (buffer.getNumSamples() > 0)
+        processChannels (buffer, Path::bypassed);
 }
 
 void TavolinAudioProcessor::redesignAirShelfIfMoved (float airKey)
@@ -494,7 +365,7 @@ void TavolinAudioProcessor::redesignAirShelfIfMoved (float airKey)
     }
 }
 
-void TavolinAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer)
+void TavolinAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, Path path)
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -512,7 +383,21 @@ void TavolinAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer)
     const auto numPrepared = juce::jmin (numInputs, static_cast<int> (channelStates.size()));
 
     for (auto channel = 0; channel < numPrepared; ++channel)
-        processChannel (channelStates[static_cast<size_t> (channel)], buffer.getWritePointer (channel), numSamples, block);
+    {
+        auto& state = channelStates[static_cast<size_t> (channel)];
+        auto* samples = buffer.getWritePointer (channel);
+
+        if (path == Path::processed)
+        {
+            bypassDelay.remember (channel, samples, numSamples);
+            processChannel (state, samples, numSamples, block);
+        }
+        else
+        {
+            runChannelUnheard (state, samples, numSamples, block);
+            bypassDelay.delay (channel, samples, numSamples);
+        }
+    }
 
     // Channels that no preparation has given a state to (a block before prepareToPlay, or
     // more channels than were prepared) stay silent rather than pass unlimited audio.
@@ -539,7 +424,7 @@ void TavolinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TavolinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! holdsReadableText (data, sizeInBytes))
+    if (! StateScreening::holdsReadableText (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -548,7 +433,7 @@ void TavolinAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    completeWithCurrentValues (tree, parameters);
+    StateScreening::completeWithCurrentValues (tree, parameters);
     parameters.replaceState (tree);
 }
 

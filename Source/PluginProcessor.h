@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bypass/BypassDelay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -39,6 +41,12 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
 
+    /** The input delayed by the reported latency, so that bypassing keeps the audio in time;
+        the chain keeps running unheard, so that it resumes as if never bypassed.
+    */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -74,7 +82,8 @@ public:
     static float computeGain (float levelDb, float thresholdDb) noexcept;
 
     /** The lookahead in samples: 0.5 ms at the prepared rate. The delay line holds at most
-        128 samples, so above 256 kHz the audio is delayed, and the latency reported, by 128.
+        128 samples, so above 256 kHz the audio is delayed, and the latency reported, by 128
+        rather than by this number.
     */
     int getLookaheadSamples() const noexcept;
 
@@ -98,17 +107,21 @@ private:
     /** A band at or above half the sample rate does not exist at that rate, and JUCE's bell and
         shelf formulas turn unstable there (poles outside the unit circle: the output runs off to
         infinity). Such a filter is left flat instead: the air shelf at rates up to 16 kHz, the
-        7 kHz detector bell at rates up to 14 kHz.
+        7 kHz detector bell at rates up to 14 kHz and the 2 kHz bell at rates up to 4 kHz.
     */
     bool isBelowNyquist (float frequency) const noexcept;
     static juce::dsp::IIR::Coefficients<float>::Ptr flatBiquad();
 
-    void processChannels (juce::AudioBuffer<float>& buffer);
+    /** Whether a block's channels get the chain's output or the delayed input. */
+    enum class Path { processed, bypassed };
+
+    void processChannels (juce::AudioBuffer<float>& buffer, Path path);
     void clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer);
 
     float currentSampleRate = 44100.0f;
     std::vector<ChannelState> channelStates;
     float lastAirKey = 0.0f;
+    BypassDelay bypassDelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavolinAudioProcessor)
 };

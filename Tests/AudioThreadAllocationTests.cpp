@@ -64,7 +64,19 @@ TEST (AudioThread, AllocatesNothingOnceWarmedUp)
             processor.parameters.getRawParameterValue (thresholdID)->store (-36.0f + static_cast<float> (b % 37));
             processor.parameters.getRawParameterValue (gainID)->store (-static_cast<float> (b % 13));
             processor.parameters.getRawParameterValue (airID)->store (40.0f + 0.5f * static_cast<float> (b % 2));
-            processBlock (processor, blocks[b]);
+
+            // Bypassed blocks, shorter and longer than the latency, run on the same thread.
+            if (b % 3 == 0)
+            {
+                juce::AudioBuffer<float> part (blocks[b].getArrayOfWritePointers(), 2, 0, 1 + static_cast<int> (b % 40));
+                juce::MidiBuffer midi;
+                processor.processBlockBypassed (part, midi);
+                processor.processBlockBypassed (blocks[b], midi);
+            }
+            else
+            {
+                processBlock (processor, blocks[b]);
+            }
         }
     });
 

@@ -242,6 +242,91 @@ TEST_F (HostedPlugin, SoundsExactlyLikeTheProcessorCalledDirectly)
     instance->releaseResources();
 }
 
+TEST_F (HostedPlugin, BypassedByTheHostItDelaysTheInputByItsLatency)
+{
+    struct Case
+    {
+        double sampleRate;
+        int latency;
+    };
+
+    const Case cases[] { { 44100.0, 22 }, { 384000.0, 128 } };
+
+    // Bypassed from the start, then switched on and off: bypassed blocks must be the input
+    // delayed by the latency, processed ones exactly what an instance never bypassed gives.
+    const bool bypassedBlocks[] { true, true, false, false, true, false, true, true, false, false };
+    constexpr int blockSize = 100, numChannels = 2;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz");
+        auto switched = hosted::load (c.sampleRate, blockSize);
+        auto reference = hosted::load (c.sampleRate, blockSize);
+        ASSERT_NE (switched, nullptr);
+        ASSERT_NE (reference, nullptr);
+        auto* bypass = switched->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+
+        for (auto* instance : { switched.get(), reference.get() })
+        {
+            for (int i = 0; i < 3; ++i)
+                instance->getParameters()[i]->setValueNotifyingHost (RenderScenario::normalisedParameters[i]);
+
+            instance->prepareToPlay (c.sampleRate, blockSize);
+        }
+
+        for (int attempt = 0; attempt < 500 && switched->getLatencySamples() != c.latency; ++attempt)
+            runMessageLoop (10);
+
+        ASSERT_EQ (switched->getLatencySamples(), c.latency);
+
+        constexpr int total = static_cast<int> (std::size (bypassedBlocks)) * blockSize;
+        juce::AudioBuffer<float> input (numChannels, total);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < total; ++i)
+                input.setSample (channel, i, RenderScenario::input (channel, i * 37));
+
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < static_cast<int> (std::size (bypassedBlocks)); ++b)
+        {
+            SCOPED_TRACE (testing::Message() << "block " << b << (bypassedBlocks[b] ? ", bypassed" : ", processed"));
+            const auto start = b * blockSize;
+            juce::AudioBuffer<float> block (numChannels, blockSize), referenceBlock (numChannels, blockSize);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                block.copyFrom (channel, 0, input, channel, start, blockSize);
+                referenceBlock.copyFrom (channel, 0, input, channel, start, blockSize);
+            }
+
+            bypass->setValueNotifyingHost (bypassedBlocks[b] ? 1.0f : 0.0f);
+            switched->processBlock (block, midi);
+            reference->processBlock (referenceBlock, midi);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto source = start + i - c.latency;
+                    const auto expected = bypassedBlocks[b] ? (source < 0 ? 0.0f : input.getSample (channel, source))
+                                                            : referenceBlock.getSample (channel, i);
+
+                    if (std::memcmp (block.getReadPointer (channel, i), &expected, sizeof (float)) != 0)
+                    {
+                        ADD_FAILURE() << "channel " << channel << ", sample " << i << ": " << block.getSample (channel, i) << " instead of " << expected;
+                        break;
+                    }
+                }
+            }
+        }
+
+        switched->releaseResources();
+        reference->releaseResources();
+    }
+}
+
 TEST_F (HostedPlugin, OpensItsFixedSizeEditorInAWindowAgainAndAgain)
 {
     auto instance = hosted::load();

@@ -1,0 +1,144 @@
+#include "StateScreening.h"
+#include "Parameters/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace
+{
+    const juce::Identifier paramType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+
+    /** Whether the bytes are well-formed UTF-8: every sequence complete, no overlong form,
+        no surrogate, nothing past U+10FFFF.
+    */
+    bool isWellFormedUtf8 (const juce::uint8* bytes, size_t size) noexcept
+    {
+        for (size_t i = 0; i < size;)
+        {
+            const auto lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // Each lead byte fixes how many continuation bytes follow and narrows the first one.
+            size_t continuations = 0;
+            juce::uint8 low = 0x80, high = 0xbf;
+
+            if (lead >= 0xc2 && lead <= 0xdf)       { continuations = 1; }
+            else if (lead == 0xe0)                  { continuations = 2; low = 0xa0; }
+            else if (lead == 0xed)                  { continuations = 2; high = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef)  { continuations = 2; }
+            else if (lead == 0xf0)                  { continuations = 3; low = 0x90; }
+            else if (lead >= 0xf1 && lead <= 0xf3)  { continuations = 3; }
+            else if (lead == 0xf4)                  { continuations = 3; high = 0x8f; }
+            else                                    { return false; }
+
+            if (size - i <= continuations || bytes[i + 1] < low || bytes[i + 1] > high)
+                return false;
+
+            for (size_t k = 2; k <= continuations; ++k)
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+
+            i += continuations + 1;
+        }
+
+        return true;
+    }
+
+    /** Whether a processing instruction ("<?") follows the start of the first element. The
+        instructions a block may carry (the XML declaration) come before it.
+    */
+    bool hasInstructionInsideElements (const char* text, size_t size) noexcept
+    {
+        const std::string_view view (text, size);
+
+        for (size_t i = 0; i + 1 < view.size(); ++i)
+            if (view[i] == '<' && view[i + 1] != '?' && view[i + 1] != '!')
+                return view.find ("<?", i) != std::string_view::npos;
+
+        return false;
+    }
+
+    /** A block may repeat an attribute. The tree then holds both, the parameters read the
+        first and a save writes the last, so a restored project would not save what it shows.
+        Keeping only the first makes the two agree.
+    */
+    void keepFirstOfEachProperty (juce::ValueTree& node)
+    {
+        juce::NamedValueSet firstOfEach;
+
+        for (int i = 0; i < node.getNumProperties(); ++i)
+        {
+            const auto name = node.getPropertyName (i);
+
+            if (! firstOfEach.contains (name))
+                firstOfEach.set (name, node.getProperty (name));
+        }
+
+        if (firstOfEach.size() == node.getNumProperties())
+            return;
+
+        node.removeAllProperties (nullptr);
+
+        for (const auto& property : firstOfEach)
+            node.setProperty (property.name, property.value, nullptr);
+    }
+}
+
+//==============================================================================
+bool StateScreening::holdsReadableText (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true; // too short to hold text; getXmlFromBinary refuses it anyway
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+    if (textBytes <= 0)
+        return true;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto size = static_cast<size_t> (std::find (text, text + textBytes, '\0') - text);
+
+    return isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (text), size)
+        && ! hasInstructionInsideElements (text, size);
+}
+
+void StateScreening::completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
+{
+    for (auto child : tree)
+        keepFirstOfEachProperty (child);
+
+    for (const auto& id : { thresholdID, gainID, airID })
+    {
+        const auto* parameter = state.getParameter (id);
+        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        auto inEffect = state.getRawParameterValue (id)->load();
+        auto named = false;
+
+        for (auto child : tree)
+        {
+            if (child[idProperty].toString() != id)
+                continue;
+
+            named = true;
+
+            if (! child.hasProperty (valueProperty))
+                inEffect = defaultValue;
+            else if (std::isnan (static_cast<float> (child[valueProperty])))
+                child.setProperty (valueProperty, inEffect, nullptr);
+            else
+                inEffect = static_cast<float> (child[valueProperty]);
+        }
+
+        if (! named)
+            tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, inEffect } }), nullptr);
+    }
+}

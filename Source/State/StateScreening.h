@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** What a saved block goes through on its way back into the parameters: the checks it passes
+    before JUCE's XML reader sees it, and the completion of the tree it restores.
+*/
+namespace StateScreening
+{
+    /** Screens the text of a block (the bytes the XML reader would take: up to the length
+        field, the block's end or a zero byte) for what JUCE's reader cannot survive. Text that
+        is not well-formed UTF-8 makes it step past the end of the text into memory it does not
+        own; a processing instruction inside an element, followed by text, makes it loop
+        forever. Blocks we write have neither, so such a block is refused like any other that
+        cannot be read.
+    */
+    bool holdsReadableText (const void* data, int sizeInBytes);
+
+    /** Makes a restored tree name every parameter with a number. The parameters take their
+        children in order, the last one naming a parameter winning; a "value" that is not a
+        number is skipped, so it gets the value in effect before it (the current one, when no
+        earlier child named the parameter). A parameter the block leaves out keeps its current
+        value, written into a child of its own so that a later save records it.
+    */
+    void completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state);
+}
