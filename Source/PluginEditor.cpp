@@ -25,7 +25,8 @@ namespace
 TavolinAudioProcessorEditor::TavolinAudioProcessorEditor (TavolinAudioProcessor& processorToEdit,
                                                           juce::AudioProcessorValueTreeState& state)
     : AudioProcessorEditor (processorToEdit),
-      valueTreeState (state)
+      valueTreeState (state),
+      skin (juce::ImageFileFormat::loadFrom (BinaryData::Tavolin_Skin_png, static_cast<size_t> (BinaryData::Tavolin_Skin_pngSize)))
 {
     setupControls();
     setSize (500, 700);
@@ -102,9 +103,6 @@ void TavolinAudioProcessorEditor::resized()
 
 void TavolinAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // The cache keeps the decoded skin between repaints and drops it once nothing holds it.
-    const auto skin = juce::ImageCache::getFromMemory (BinaryData::Tavolin_Skin_png, BinaryData::Tavolin_Skin_pngSize);
-
     if (skin.isValid())
         g.drawImageWithin (skin, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::stretchToFit, false);
 }

@@ -123,5 +123,11 @@ private:
 
     juce::AudioProcessorValueTreeState& valueTreeState;
 
+    /** The skin, decoded once for this window. JUCE's image cache would keep it between
+        windows, but the cache's purge timer can still be running when the host unloads the
+        plug-in, off the message thread, where a running timer must not be destroyed.
+    */
+    const juce::Image skin;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavolinAudioProcessorEditor)
 };

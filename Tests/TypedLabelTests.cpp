@@ -5,13 +5,18 @@
 #include "EditorTestHelpers.h"
 #include "Parameters/Parameters.h"
 #include "PluginProcessor.h"
+#include "XErrorHandling.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+    /** Types as a user does: the label is on screen (pointing at its knob shows it), a click
+        opens its text editor, which takes the keyboard focus, and Return closes it.
+    */
     void typeInto (juce::Label& label, const juce::String& text)
     {
+        label.setVisible (true);
         label.showEditor();
         ASSERT_NE (label.getCurrentTextEditor(), nullptr);
         label.getCurrentTextEditor()->setText (text, false);
@@ -37,8 +42,11 @@ TEST (TypedLabel, OverlongExponentsAndNaNGoWhereTheTextSays)
         { 0, "-NaN dB", -25.0f },
     };
 
+    ignoreXProtocolErrors();
     TavolinAudioProcessor processor;
-    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    const EditorTestHelpers::ClientHeldEditor editor (processor);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
     const auto controls = EditorTestHelpers::findControls (*editor);
     const juce::String ids[] { thresholdID, gainID, airID };
 
