@@ -1,3 +1,4 @@
+#include "JuceAssertions.h"
 #include "XErrorHandling.h"
 
 #include <juce_events/juce_events.h>
@@ -12,6 +13,9 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    // Any JUCE assertion no allowance covers fails the test it happens in.
+    const JuceAssertions::Checker assertionChecker ([] (const juce::String& message) { ADD_FAILURE() << message; });
     ignoreXProtocolErrors();
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JuceAssertions.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,20 @@
 /** The built VST3 bundle, loaded the way a DAW loads it, and what hosted tests share. */
 namespace hosted
 {
+   #if JUCE_MAJOR_VERSION < 8
+    /** On Linux, JUCE 7's VST3 client runs a message thread of its own until the host's run
+        loop reaches it through an open editor, so the latency change a preparation announces
+        reaches the host from that thread, whichever thread the host prepared on. The host's
+        check is advice to the plug-in's maker, and the host copes: it takes the restart over to
+        its own message thread. JUCE 8's client takes the host's run loop as soon as the
+        plug-in is created, and this allowance does not exist there.
+    */
+    inline const JuceAssertions::Allowance restartFromThePluginsOwnMessageThread {
+        "juce_VST3PluginFormat.cpp:3635",
+        "JUCE 7's client announces a latency change from its own message thread"
+    };
+   #endif
+
     inline juce::PluginDescription describe()
     {
         juce::VST3PluginFormat format;

@@ -1,3 +1,4 @@
+#include "JuceAssertions.h"
 #include "PluginProcessor.h"
 #include "Parameters/Parameters.h"
 
@@ -204,7 +205,16 @@ TEST (State, ToleratedBlocksAreRestored)
         TavolinAudioProcessor processor;
         setValues (processor, someValues);
 
-        restore (processor, c.block);
+        {
+            // The root is accepted in any letter case through JUCE's hasTagName, which then
+            // warns in debug builds that the case differs: exactly what is tolerated here.
+            std::optional<JuceAssertions::Allowance> rootInOtherCase;
+
+            if (c.rootAfterwards != "PARAMETERS")
+                rootInOtherCase.emplace ("juce_XmlElement.cpp", "a restored root tag that differs from PARAMETERS only in letter case");
+
+            restore (processor, c.block);
+        }
 
         expectValues (processor, c.expected);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(), static_cast<int> (saveState (processor).getSize()));

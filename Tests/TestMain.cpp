@@ -1,3 +1,5 @@
+#include "JuceAssertions.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -5,6 +7,9 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    // Any JUCE assertion no allowance covers fails the test it happens in.
+    const JuceAssertions::Checker assertionChecker ([] (const juce::String& message) { ADD_FAILURE() << message; });
 
     // The tests run on this thread, which JUCE then treats as its message thread.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
