@@ -196,6 +196,7 @@ TEST (State, ToleratedBlocksAreRestored)
         { "gain without a value", makeBlock (paramsXml ("<PARAM id=\"gain\"/><PARAM id=\"air\" value=\"10.0\"/>")), { someValues.threshold, 0.0f, 10.0f }, "PARAMETERS" },
         { "no declaration, values out of range", makeBlock ("<PARAMETERS><PARAM id=\"threshold\" value=\"-99\"/><PARAM id=\"air\" value=\"1e9\"/></PARAMETERS>"), { -36.0f, someValues.gain, 100.0f }, "PARAMETERS" },
         { "an instruction before the root", makeBlock ("<?xml version=\"1.0\"?> <?note x?> <PARAMETERS>" + juce::String (allThree) + "</PARAMETERS>"), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "text between and inside elements", makeBlock (paramsXml ("<PARAM id=\"threshold\" value=\"-20.0\"/>stray<PARAM id=\"gain\" value=\"-1.5\">inner</PARAM><PARAM id=\"air\" value=\"75.0\"/>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
         { "text beyond ASCII", makeBlock (paramsXml (juce::String (allThree) + juce::String::fromUTF8 ("<NOTE id=\"caf\xc3\xa9 \xf0\x9f\x8e\xa4\"/>"))), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
     };
 

@@ -111,6 +111,14 @@ bool StateScreening::holdsReadableText (const void* data, int sizeInBytes)
         && ! hasInstructionInsideElements (text, size);
 }
 
+void StateScreening::dropTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        dropTextElements (*child);
+}
+
 void StateScreening::completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
 {
     for (auto child : tree)

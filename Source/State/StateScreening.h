@@ -16,6 +16,11 @@ namespace StateScreening
     */
     bool holdsReadableText (const void* data, int sizeInBytes);
 
+    /** Removes the text between and inside a block's elements. A value tree holds no text:
+        JUCE's conversion drops it anyway, but objects to it on the way.
+    */
+    void dropTextElements (juce::XmlElement& element);
+
     /** Makes a restored tree name every parameter with a number. The parameters take their
         children in order, the last one naming a parameter winning; a "value" that is not a
         number is skipped, so it gets the value in effect before it (the current one, when no
