@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JuceAssertions.h"
 #include "PluginProcessor.h"
 #include "Parameters/Parameters.h"
 
@@ -18,13 +19,32 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 */
 namespace fuzz
 {
+    /** Whether an input is being run, and whether one has been: after the first input, the
+        only time no input runs is libFuzzer's exit.
+    */
+    inline bool insideInput = false;
+    inline bool anyInputRun = false;
+
+    /** Marks one input's run; every target's LLVMFuzzerTestOneInput holds one. */
+    struct ScopedInput
+    {
+        ScopedInput() noexcept { insideInput = anyInputRun = true; }
+        ~ScopedInput() { insideInput = false; }
+    };
+
     /** The parameter state needs a message manager. It is never shut down: libFuzzer leaves
-        through exit(), and JUCE's own statics may already be gone by then.
+        through exit(), when JUCE's own statics may already be gone. So JUCE's static holders
+        and leak counters then report everything still alive; those reports, and only they, are
+        let pass. Any other JUCE assertion, during set-up or an input, ends the run like a broken
+        invariant, so libFuzzer keeps the input that raised it.
     */
     inline void initialiseJuce()
     {
+        static const auto* assertionChecker = new JuceAssertions::Checker (
+            [] (const juce::String&) { std::abort(); },
+            []() -> const char* { return anyInputRun && ! insideInput ? "JUCE, left running, reports what is alive at exit" : nullptr; });
         static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (juceInitialiser);
+        juce::ignoreUnused (assertionChecker, juceInitialiser);
     }
 
     inline void check (bool condition, const char* what, const juce::String& detail = {})

@@ -8,23 +8,24 @@
 #include "FuzzSupport.h"
 #include "Parameters/LeadingNumber.h"
 #include "EditorTestHelpers.h"
+#include "XErrorHandling.h"
 
 namespace
 {
-    /** One processor with its editor for the whole run, kept past exit() like the message
-        manager: building a window per input would drown the fuzzing.
+    /** One processor with its editor on screen for the whole run, kept past exit() like the
+        message manager: building a window per input would drown the fuzzing.
     */
     struct Window
     {
         Window()
-            : editor (processor.createEditor()),
-              controls (EditorTestHelpers::findControls (*editor))
         {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
         }
 
         TavolinAudioProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        std::array<EditorTestHelpers::ControlSet, 3> controls;
+        EditorTestHelpers::ClientHeldEditor editor { processor };
+        std::array<EditorTestHelpers::ControlSet, 3> controls = EditorTestHelpers::findControls (*editor);
     };
 
     Window& window()
@@ -54,6 +55,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    ignoreXProtocolErrors();
     fuzz::initialiseJuce();
     window();
     return 0;
@@ -61,10 +63,14 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    const fuzz::ScopedInput input;
+
     const auto* bytes = reinterpret_cast<const char*> (data);
 
-    // A text editor only ever holds well-formed text.
-    if (size > 1024 || ! fuzz::isWellFormedUtf8 (data, size))
+    // A text editor only ever holds well-formed text, and a label's has a single line:
+    // Return ends the edit.
+    if (size > 1024 || ! fuzz::isWellFormedUtf8 (data, size) || std::memchr (data, '\n', size) != nullptr
+        || std::memchr (data, '\r', size) != nullptr)
         return -1;
 
     const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (size));
@@ -80,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto before = p.get();
         const auto previousText = label->getText();
 
+        // Pointing at the knob shows its label; only a label on screen opens for typing.
+        label->setVisible (true);
         label->showEditor();
         auto* textEditor = label->getCurrentTextEditor();
         fuzz::check (textEditor != nullptr, "the label opened no text editor", ids[i]);

@@ -87,8 +87,18 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    const fuzz::ScopedInput input;
+
     if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
         return -1;
+
+    // Objections JUCE raises to what foreign bytes hold, not to anything the plug-in does: its
+    // XML reader reads names that are no valid XML names and then objects to them, as the
+    // writer does again when a tree holding them is saved; it objects to a declared encoding
+    // other than UTF; and the root is accepted in any letter case through hasTagName, which
+    // objects when the case differs.
+    const JuceAssertions::Allowance xmlNames ("juce_XmlElement.cpp", "names in a foreign block: not valid XML names, or the root in another letter case");
+    const JuceAssertions::Allowance xmlEncoding ("juce_XmlDocument.cpp", "a foreign block declaring an encoding other than UTF");
 
     TavolinAudioProcessor processor;
     fuzz::setValue (processor, thresholdID, startValues.threshold);
@@ -97,13 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto before = fuzz::valuesOf (processor);
     const auto savedBefore = saveState (processor);
+    const auto tree = acceptableTree (data, size);
 
     processor.setStateInformation (data, static_cast<int> (size));
     fuzz::checkParametersInRange (processor);
 
     const auto after = fuzz::valuesOf (processor);
 
-    if (const auto tree = acceptableTree (data, size))
+    if (tree != nullptr)
     {
         const float beforeById[] { before.threshold, before.gain, before.air };
         const float afterById[] { after.threshold, after.gain, after.air };

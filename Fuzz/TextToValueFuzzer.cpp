@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    const fuzz::ScopedInput input;
+
     // Hosts and text editors hand over valid Unicode; other bytes are not text.
     const auto* bytes = reinterpret_cast<const char*> (data);
 

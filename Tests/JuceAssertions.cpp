@@ -45,8 +45,9 @@ namespace
 
 namespace JuceAssertions
 {
-    Checker::Checker (Handler onUnexpectedAssertion)
-        : handler (onUnexpectedAssertion)
+    Checker::Checker (Handler onUnexpectedAssertion, Exemption exemptionNow)
+        : handler (onUnexpectedAssertion),
+          exemption (exemptionNow)
     {
         juce::Logger::setCurrentLogger (this);
     }
@@ -66,7 +67,13 @@ namespace JuceAssertions
 
         const auto place = message.fromFirstOccurrenceOf (assertionPrefix, false, false);
 
-        if (const auto reason = reasonAllowing (place))
+        auto reason = reasonAllowing (place);
+
+        if (! reason.has_value() && exemption != nullptr)
+            if (const auto* why = exemption())
+                reason = juce::String (why);
+
+        if (reason.has_value())
         {
             std::cerr << "Allowed JUCE assertion at " << place << ": " << *reason << std::endl;
             return;

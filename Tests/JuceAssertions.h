@@ -18,13 +18,17 @@ namespace JuceAssertions
         /** Called for an assertion no allowance covers, after it is printed. */
         using Handler = void (*) (const juce::String& message);
 
-        explicit Checker (Handler onUnexpectedAssertion);
+        /** Why every assertion may pass at this moment, or nullptr when they may not. */
+        using Exemption = const char* (*) ();
+
+        explicit Checker (Handler onUnexpectedAssertion, Exemption exemptionNow = nullptr);
         ~Checker() override;
 
         void logMessage (const juce::String& message) override;
 
     private:
         Handler handler;
+        Exemption exemption;
 
         JUCE_DECLARE_NON_COPYABLE (Checker)
     };

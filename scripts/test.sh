@@ -2,9 +2,9 @@
 # Builds everything (installing what is missing) and runs every check, stopping at the first
 # failure:
 #   1. every test suite in the Release build (build/);
-#   2. every test suite again in a clang build with AddressSanitizer and
-#      UndefinedBehaviorSanitizer, then each libFuzzer target for a bounded time from its seed
-#      corpus (build-asan/);
+#   2. every test suite again in a clang build with AddressSanitizer,
+#      UndefinedBehaviorSanitizer and JUCE's assertions and leak detector live, then each
+#      libFuzzer target for a bounded time from its seed corpus (build-asan/);
 #   3. the concurrency stress test in a ThreadSanitizer build (build-tsan/).
 set -euo pipefail
 
@@ -34,14 +34,15 @@ run_tests () {
     ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@"
 }
 
-# Sanitized builds: optimised lightly, with debug information for readable reports.
+# Sanitized builds: optimised lightly, with debug information for readable reports. The first
+# argument is added to the compiler flags.
 configure_sanitized () {
-    local build_dir=$1
-    shift
+    local build_dir=$1 flags=$2
+    shift 2
     cmake -S "$root" -B "$build_dir" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g $flags" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g $flags" \
         -DTAVOLIN_BUILD_BENCHMARKS=OFF \
         "$@"
 }
@@ -49,15 +50,18 @@ configure_sanitized () {
 echo "== Release: all test suites"
 run_tests "$root/build"
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all test suites, then the fuzz targets"
-configure_sanitized "$root/build-asan" \
+# This build keeps JUCE's debug checks (no NDEBUG): its assertions and leak detector are live,
+# and the test programs and fuzz targets fail on any they do not expressly allow.
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's assertions live: all test suites, then the fuzz targets"
+configure_sanitized "$root/build-asan" "" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DTAVOLIN_SANITIZERS=address,undefined -DTAVOLIN_BUILD_FUZZERS=ON
+    -DTAVOLIN_SANITIZERS=address,undefined -DTAVOLIN_BUILD_FUZZERS=ON \
+    -DTAVOLIN_LOG_JUCE_ASSERTIONS=ON
 cmake --build "$root/build-asan" --parallel
 run_tests "$root/build-asan" -LE fuzz
 run_tests "$root/build-asan" -L fuzz --parallel "$(nproc)"
 
 echo "== ThreadSanitizer: concurrency stress test"
-configure_sanitized "$root/build-tsan" -DTAVOLIN_SANITIZERS=thread
+configure_sanitized "$root/build-tsan" -DNDEBUG -DTAVOLIN_SANITIZERS=thread
 cmake --build "$root/build-tsan" --parallel --target TavolinHostTests
 run_tests "$root/build-tsan" -R TavolinConcurrencyStress
