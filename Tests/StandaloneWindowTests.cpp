@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace
 {
     const juce::File outputDirectory { TAVOLIN_TEST_OUTPUT_DIR };
@@ -17,12 +19,36 @@ namespace
         {
             home.deleteRecursively();
             home.createDirectory();
-            started = process.start (juce::StringArray { "env", "HOME=" + home.getFullPathName(), TAVOLIN_STANDALONE_PATH }, 0);
+
+            // The shell names the app's process first, so that it can be asked to quit. Leaks in
+            // the system's own libraries are not the app's: the sanitizer's leak check stays off
+            // for it, and JUCE's leak detector speaks for the app's objects.
+            const auto command = "echo $$; export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" HOME=\""
+                                 + home.getFullPathName() + "\"; exec \"" TAVOLIN_STANDALONE_PATH "\"";
+            started = process.start (juce::StringArray { "sh", "-c", command },
+                                     juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+            pid = started ? readFirstLine().getIntValue() : 0;
         }
 
         ~StandaloneApp()
         {
             process.kill();
+        }
+
+        /** Quits the app as Ctrl+C in its terminal does, and returns what it printed until it
+            ended: where its JUCE reports assertions and, on the way out, leaked objects.
+        */
+        juce::String quit()
+        {
+            if (pid <= 0 || ::kill (pid, SIGINT) != 0)
+                return "could not ask the app to quit";
+
+            auto output = process.readAllProcessOutput();
+
+            if (! process.waitForProcessToFinish (20000))
+                return output + "\nthe app did not end when asked to quit";
+
+            return output;
         }
 
         juce::String describeState()
@@ -34,6 +60,18 @@ namespace
         bool started = false;
 
     private:
+        juce::String readFirstLine()
+        {
+            juce::String line;
+            char c = 0;
+
+            while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
+                line += c;
+
+            return line;
+        }
+
+        pid_t pid = 0;
         juce::File home = outputDirectory.getChildFile ("standalone-home");
         juce::ChildProcess process;
     };
@@ -67,4 +105,9 @@ TEST (StandaloneApp, ShowsTheKnobsOverTheSkinInARealWindow)
     ASSERT_TRUE (screen.isValid()) << "no screenshot at " << screenshotFile.getFullPathName();
     SCOPED_TRACE ("screenshot: " + screenshotFile.getFullPathName());
     EditorOnScreen::expectKnobsOverTheSkin (screen, editorOrigin);
+
+    // Asked to quit, the app ends with no JUCE assertion or leaked object on the way.
+    const auto output = app.quit();
+    EXPECT_FALSE (output.contains ("JUCE Assertion failure") || output.contains ("Leaked objects")
+                  || output.contains ("could not ask") || output.contains ("did not end")) << output;
 }
