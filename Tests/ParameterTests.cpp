@@ -137,7 +137,9 @@ TEST (Parameters, TextToValueReadsTheLeadingNumber)
     for (int i = 0; i < 40; ++i)
         overlongTail += "\xc0\xa0";
 
-    EXPECT_EQ (TavolinAudioProcessor::textToValue (juce::String::fromUTF8 (overlongTail.data(), static_cast<int> (overlongTail.size()))), infinity);
+    // Built from the byte range as is: JUCE 8's fromUTF8 refuses, by assertion, to take it.
+    const juce::String text (juce::CharPointer_UTF8 (overlongTail.data()), juce::CharPointer_UTF8 (overlongTail.data() + overlongTail.size()));
+    EXPECT_EQ (TavolinAudioProcessor::textToValue (text), infinity);
 }
 
 TEST (Parameters, TypedTextEndsInsideTheRange)
