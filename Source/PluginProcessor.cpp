@@ -211,7 +211,8 @@ void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     currentSampleRate = static_cast<float> (sampleRate);
     channelStates.resize (static_cast<size_t> (getTotalNumInputChannels()));
 
-    // The delay line never delays by more than its capacity, so neither may the latency we report.
+    // The delay line holds maxLookaheadSamples: it is asked for no more, and the latency
+    // reported (and the bypass delay) is the delay it actually gives.
     const auto lookahead = juce::jmin (juce::roundToInt (sampleRate * lookaheadSeconds), maxLookaheadSamples);
     const auto latency = juce::jmin (getLookaheadSamples(), maxLookaheadSamples);
     const juce::dsp::ProcessSpec monoSpec { sampleRate, static_cast<juce::uint32> (samplesPerBlock), 1 };
