@@ -370,8 +370,6 @@ void TavolinAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, P
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    clearOutputsWithoutInput (buffer);
-
     const auto threshold = parameters.getRawParameterValue (thresholdID)->load();
     const auto outputGainDb = parameters.getRawParameterValue (gainID)->load();
     const auto air = parameters.getRawParameterValue (airID)->load();
