@@ -4,31 +4,29 @@
 // whatever the restore produced saves and restores into a new instance exactly.
 
 #include "FuzzSupport.h"
+#include "State/StateScreening.h"
+#include "State/XmlTextScreen.h"
 
 namespace
 {
     constexpr juce::uint32 stateMagic = 0x21324356;
 
-    /** Processing instructions may only come before the first element (the declaration):
-        JUCE's reader loops forever on one inside an element.
-    */
-    bool hasInstructionAfterFirstElement (const juce::String& text)
+    /** Levels of elements, text not counted. */
+    int depthOf (const juce::XmlElement& element)
     {
-        for (auto start = text.indexOfChar ('<'); start >= 0; start = text.indexOfChar (start + 1, '<'))
-        {
-            const auto next = text[start + 1];
+        auto deepestChild = 0;
 
-            if (next != '?' && next != '!' && next != 0)
-                return text.indexOf (start, "<?") >= 0;
-        }
+        for (const auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                deepestChild = juce::jmax (deepestChild, depthOf (*child));
 
-        return false;
+        return deepestChild + 1;
     }
 
-    /** The saved-state rules, re-derived by hand: a header of more than 8 bytes with our magic
-        and a positive length, text of at most that length that is readable UTF-8 with no
-        processing instruction inside an element and that parses as XML, and a root named
-        PARAMETERS in any letter case.
+    /** The saved-state rules, re-derived by hand where they are simple: a header of more than
+        8 bytes with our magic and a positive length, text of at most that length that passes
+        the plug-in's screen (this parse needs it as much as the plug-in's) and parses as XML,
+        and a root named PARAMETERS in any letter case.
     */
     std::unique_ptr<juce::XmlElement> acceptableTree (const uint8_t* data, size_t size)
     {
@@ -41,20 +39,18 @@ namespace
         if (magic != stateMagic || length <= 0)
             return {};
 
+        if (! StateScreening::holdsReadableText (data, static_cast<int> (size)))
+            return {};
+
         const auto textBytes = juce::jmin (static_cast<size_t> (length), size - 8);
-
-        if (! fuzz::isWellFormedUtf8 (data + 8, textBytes))
-            return {};
-
-        const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 8), static_cast<int> (textBytes));
-
-        if (hasInstructionAfterFirstElement (text))
-            return {};
-
-        auto xml = juce::parseXML (text);
+        auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 8), static_cast<int> (textBytes)));
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
             return {};
+
+        // What the screen lets through, checked the independent way.
+        fuzz::check (fuzz::isWellFormedUtf8 (data + 8, textBytes), "the screen passed text that is not UTF-8");
+        fuzz::check (depthOf (*xml) <= XmlTextScreen::maxElementDepth, "the screen passed elements nested too deep");
 
         return xml;
     }

@@ -1,6 +1,7 @@
 #include "JuceAssertions.h"
 #include "PluginProcessor.h"
 #include "Parameters/Parameters.h"
+#include "State/XmlTextScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,19 @@ namespace
     void restore (TavolinAudioProcessor& processor, const juce::MemoryBlock& block)
     {
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    /** The root is accepted in any letter case through JUCE's hasTagName, which then warns in
+        debug builds that the case differs: exactly what is tolerated here.
+    */
+    void restoreAllowingRootCase (TavolinAudioProcessor& processor, const juce::MemoryBlock& block, const juce::String& root)
+    {
+        std::optional<JuceAssertions::Allowance> rootInOtherCase;
+
+        if (root != "PARAMETERS")
+            rootInOtherCase.emplace ("juce_XmlElement.cpp", "a restored root tag that differs from PARAMETERS only in letter case");
+
+        restore (processor, block);
     }
 
     struct Values
@@ -161,6 +175,52 @@ TEST (State, UnreadableBlocksAreIgnored)
     cases.push_back ({ "a processing instruction inside an element",
                        makeBlockFromBytes (declaration + "<PARAMETERS>" + gainChild + "<?pi?>x</PARAMETERS>") });
 
+    // Entities a DOCTYPE defines can expand into themselves: the reader then recurses until the
+    // stack runs out, or loops forever.
+    cases.push_back ({ "an entity naming itself through another",
+                       makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE PARAMETERS [<!ENTITY e \"&xe;\">]><PARAMETERS a=\"&e;\"/>") });
+    cases.push_back ({ "an entity ending in an ampersand",
+                       makeBlock ("<!DOCTYPE PARAMETERS [<!ENTITY e \"xx;&\">]><PARAMETERS a=\"&e;\">" + juce::String (gainChild) + "</PARAMETERS>") });
+    cases.push_back ({ "a DOCTYPE without entities", makeBlock ("<!DOCTYPE PARAMETERS><PARAMETERS>" + juce::String (gainChild) + "</PARAMETERS>") });
+    cases.push_back ({ "an entity no DOCTYPE defines", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"&e;\"/>")) });
+
+    // A character reference left open makes the reader step past the end of the text, onto
+    // whatever follows the zero byte in the block, or past the block.
+    const auto withZeroInside = [] (std::string_view before, std::string_view after)
+    {
+        return makeBlockFromBytes (std::string (before) + std::string (1, '\0') + std::string (after));
+    };
+    cases.push_back ({ "an open hex reference, a zero byte, then a byte", withZeroInside ("<PARAMETERS>&#x", "\xf1") });
+    cases.push_back ({ "an open hex reference, a zero byte, then an instruction", withZeroInside ("<PARAMETERS>&#x", "<?a?>b") });
+    cases.push_back ({ "an open decimal reference at the end", makeBlockFromBytes ("<PARAMETERS>" + gainChild + "<A b=\"&#12") });
+    cases.push_back ({ "a reference without its semicolon", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"&#65\"/>")) });
+    cases.push_back ({ "a reference to character zero", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0&#0;\"/>")) });
+    cases.push_back ({ "a reference to a surrogate", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"&#xD800;\"/>")) });
+    cases.push_back ({ "a reference beyond Unicode", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"&#x110000;\"/>")) });
+    cases.push_back ({ "well-formed text, a zero byte, then more text", withZeroInside (paramsXml (gainChild).toStdString(), "<PARAMETERS/>") });
+
+    // The reader recurses once per level of elements; deep enough, any thread's stack runs out.
+    const auto nested = [] (int levels, bool closed)
+    {
+        std::string text = "<PARAMETERS>";
+
+        for (int i = 0; i < levels; ++i)
+            text += "<a>";
+
+        for (int i = 0; closed && i < levels; ++i)
+            text += "</a>";
+
+        return makeBlockFromBytes (text + (closed ? "</PARAMETERS>" : ""));
+    };
+    cases.push_back ({ "50,000 levels, left open", nested (50000, false) });
+    cases.push_back ({ "50,000 levels, closed", nested (50000, true) });
+    cases.push_back ({ "one level more than allowed", nested (XmlTextScreen::maxElementDepth, true) });
+
+    // Markup the reader would take in its own way, nesting where XML does not.
+    cases.push_back ({ "an attribute value without quotes", makeBlock (paramsXml ("<PARAM id=\"gain\" value=-6.0/>")) });
+    cases.push_back ({ "a quote where an attribute belongs", makeBlock (paramsXml ("<PARAM \"><a><a><a></PARAM>")) });
+    cases.push_back ({ "a comment inside a tag", makeBlock (paramsXml ("<PARAM <!-- /> --> id=\"gain\" value=\"-6.0\"/>")) });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name + juce::String (" (") + juce::String (c.block.getSize()) + " bytes)");
@@ -198,6 +258,12 @@ TEST (State, ToleratedBlocksAreRestored)
         { "an instruction before the root", makeBlock ("<?xml version=\"1.0\"?> <?note x?> <PARAMETERS>" + juce::String (allThree) + "</PARAMETERS>"), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
         { "text between and inside elements", makeBlock (paramsXml ("<PARAM id=\"threshold\" value=\"-20.0\"/>stray<PARAM id=\"gain\" value=\"-1.5\">inner</PARAM><PARAM id=\"air\" value=\"75.0\"/>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
         { "text beyond ASCII", makeBlock (paramsXml (juce::String (allThree) + juce::String::fromUTF8 ("<NOTE id=\"caf\xc3\xa9 \xf0\x9f\x8e\xa4\"/>"))), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "references and predefined entities", makeBlock (paramsXml (juce::String (allThree) + "<NOTE a=\"&#65;&#x42;&#X1F3A4;&#24;&#xFFFF;&AMP;&lt;&quot;\" b='&apos;&gt;'>&#10;&amp;</NOTE>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "comments and CDATA inside elements", makeBlock (paramsXml ("<!-- a <b> -->" + juce::String (allThree) + "<![CDATA[<c>&]]>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "elements nested as deep as allowed", makeBlock (paramsXml (juce::String (allThree) + juce::String::repeatedString ("<a>", XmlTextScreen::maxElementDepth - 1)
+                                                                      + juce::String::repeatedString ("</a>", XmlTextScreen::maxElementDepth - 1))), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "a control character in a foreign attribute", makeBlock (paramsXml (juce::String (allThree) + "<NOTE a=\"\x18\x01\"/>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "zero bytes after the text", makeBlockFromBytes (allThreeText.toStdString() + std::string (3, '\0')), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
     };
 
     for (const auto& c : cases)
@@ -206,22 +272,20 @@ TEST (State, ToleratedBlocksAreRestored)
         TavolinAudioProcessor processor;
         setValues (processor, someValues);
 
-        {
-            // The root is accepted in any letter case through JUCE's hasTagName, which then
-            // warns in debug builds that the case differs: exactly what is tolerated here.
-            std::optional<JuceAssertions::Allowance> rootInOtherCase;
-
-            if (c.rootAfterwards != "PARAMETERS")
-                rootInOtherCase.emplace ("juce_XmlElement.cpp", "a restored root tag that differs from PARAMETERS only in letter case");
-
-            restore (processor, c.block);
-        }
+        restoreAllowingRootCase (processor, c.block, c.rootAfterwards);
 
         expectValues (processor, c.expected);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(), static_cast<int> (saveState (processor).getSize()));
+        const auto saved = saveState (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), c.rootAfterwards);
         EXPECT_GE (xml->getNumChildElements(), 3);
+
+        // What JUCE writes of what it read (control characters and everything beyond ASCII as
+        // character references) must pass the screen again.
+        TavolinAudioProcessor reloaded;
+        restoreAllowingRootCase (reloaded, saved, c.rootAfterwards);
+        expectValues (reloaded, c.expected);
     }
 }
 
@@ -277,6 +341,52 @@ TEST (State, RepeatedNamesRestoreWhatALaterSaveWrites)
 
         TavolinAudioProcessor reloaded;
         restore (reloaded, saveState (processor));
+        expectValues (reloaded, c.expected);
+    }
+}
+
+TEST (State, SavedValuesAreReadAsTypedTextIs)
+{
+    struct Case
+    {
+        const char* name;
+        const char* children;
+        Values expected;
+    };
+
+    // The number a value starts with, its exponent bounded, clamped to the parameter's range.
+    const Case cases[] {
+        { "exponent past 32 bits, negative value", "<PARAM id=\"threshold\" value=\"-1e4294967297\"/>", { -36.0f, someValues.gain, someValues.air } },
+        { "exponent past 32 bits, positive value", "<PARAM id=\"air\" value=\"1e4294967297\"/>", { someValues.threshold, someValues.gain, 100.0f } },
+        { "negative exponent past 32 bits", "<PARAM id=\"gain\" value=\"-5e-4294967297\"/>", { someValues.threshold, 0.0f, someValues.air } },
+        { "exponent with leading zeros", "<PARAM id=\"gain\" value=\"-1.5e00000000000000000001\"/>", { someValues.threshold, -15.0f, someValues.air } },
+        { "long exponent, then text", "<PARAM id=\"air\" value=\"2e-99999999999 %\"/>", { someValues.threshold, someValues.gain, 0.0f } },
+        { "number, then text", "<PARAM id=\"threshold\" value=\"-12.5 dB\"/>", { -12.5f, someValues.gain, someValues.air } },
+        { "infinity", "<PARAM id=\"threshold\" value=\"-inf\"/>", { -36.0f, someValues.gain, someValues.air } },
+        { "no number at all", "<PARAM id=\"gain\" value=\"loud\"/>", { someValues.threshold, 0.0f, someValues.air } },
+        { "a later child for the same parameter", "<PARAM id=\"gain\" value=\"-1e4294967297\"/><PARAM id=\"gain\" value=\"-3\"/>", { someValues.threshold, -3.0f, someValues.air } },
+        { "an earlier child for the same parameter", "<PARAM id=\"gain\" value=\"-3\"/><PARAM id=\"gain\" value=\"-1e4294967297\"/>", { someValues.threshold, -36.0f, someValues.air } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TavolinAudioProcessor processor;
+        setValues (processor, someValues);
+
+        restore (processor, makeBlock (paramsXml (c.children)));
+        expectValues (processor, c.expected);
+
+        // The tree holds the number, not the text: a save writes it and reads back the same.
+        const auto saved = saveState (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+
+        for (const auto* child : xml->getChildIterator())
+            EXPECT_FALSE (child->getStringAttribute ("value").containsAnyOf ("e %dBlo")) << child->toString();
+
+        TavolinAudioProcessor reloaded;
+        restore (reloaded, saved);
         expectValues (reloaded, c.expected);
     }
 }

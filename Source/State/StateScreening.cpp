@@ -1,4 +1,6 @@
 #include "StateScreening.h"
+#include "XmlTextScreen.h"
+#include "Parameters/LeadingNumber.h"
 #include "Parameters/Parameters.h"
 
 #include <algorithm>
@@ -52,20 +54,6 @@ namespace
         return true;
     }
 
-    /** Whether a processing instruction ("<?") follows the start of the first element. The
-        instructions a block may carry (the XML declaration) come before it.
-    */
-    bool hasInstructionInsideElements (const char* text, size_t size) noexcept
-    {
-        const std::string_view view (text, size);
-
-        for (size_t i = 0; i + 1 < view.size(); ++i)
-            if (view[i] == '<' && view[i + 1] != '?' && view[i + 1] != '!')
-                return view.find ("<?", i) != std::string_view::npos;
-
-        return false;
-    }
-
     /** A block may repeat an attribute. The tree then holds both, the parameters read the
         first and a save writes the last, so a restored project would not save what it shows.
         Keeping only the first makes the two agree.
@@ -99,16 +87,24 @@ bool StateScreening::holdsReadableText (const void* data, int sizeInBytes)
         return true; // too short to hold text; getXmlFromBinary refuses it anyway
 
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-    const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+    const auto handedBytes = juce::jmin (sizeInBytes - 8, length);
 
-    if (textBytes <= 0)
+    if (handedBytes <= 0)
         return true;
 
-    const auto* text = static_cast<const char*> (data) + 8;
-    const auto size = static_cast<size_t> (std::find (text, text + textBytes, '\0') - text);
+    // getXmlFromBinary hands the reader every one of these bytes, even past a zero byte, and
+    // a reader that runs past the zero finds them: after the text only zeros may follow.
+    const auto* begin = static_cast<const char*> (data) + 8;
+    const auto* end = begin + handedBytes;
+    const auto* textEnd = std::find (begin, end, '\0');
 
-    return isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (text), size)
-        && ! hasInstructionInsideElements (text, size);
+    if (std::any_of (textEnd, end, [] (char c) { return c != '\0'; }))
+        return false;
+
+    const auto textSize = static_cast<size_t> (textEnd - begin);
+
+    return isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (begin), textSize)
+        && XmlTextScreen::accepts ({ begin, textSize });
 }
 
 void StateScreening::dropTextElements (juce::XmlElement& element)
@@ -127,6 +123,7 @@ void StateScreening::completeWithCurrentValues (juce::ValueTree& tree, const juc
     for (const auto& id : { thresholdID, gainID, airID })
     {
         const auto* parameter = state.getParameter (id);
+        const auto range = parameter->getNormalisableRange().getRange();
         const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
         auto inEffect = state.getRawParameterValue (id)->load();
         auto named = false;
@@ -139,11 +136,19 @@ void StateScreening::completeWithCurrentValues (juce::ValueTree& tree, const juc
             named = true;
 
             if (! child.hasProperty (valueProperty))
+            {
                 inEffect = defaultValue;
-            else if (std::isnan (static_cast<float> (child[valueProperty])))
-                child.setProperty (valueProperty, inEffect, nullptr);
-            else
-                inEffect = static_cast<float> (child[valueProperty]);
+                continue;
+            }
+
+            // Read here, the bounded way, and only the number goes on: JUCE's own reading of
+            // the text would overflow on a long exponent.
+            const auto number = readLeadingNumber (child[valueProperty].toString());
+
+            if (! std::isnan (number))
+                inEffect = static_cast<float> (juce::jlimit<double> (range.getStart(), range.getEnd(), number));
+
+            child.setProperty (valueProperty, inEffect, nullptr);
         }
 
         if (! named)

@@ -7,12 +7,13 @@
 */
 namespace StateScreening
 {
-    /** Screens the text of a block (the bytes the XML reader would take: up to the length
-        field, the block's end or a zero byte) for what JUCE's reader cannot survive. Text that
-        is not well-formed UTF-8 makes it step past the end of the text into memory it does not
-        own; a processing instruction inside an element, followed by text, makes it loop
-        forever. Blocks we write have neither, so such a block is refused like any other that
-        cannot be read.
+    /** Screens the text of a block (every byte getXmlFromBinary hands the XML reader: up to
+        the length field or the block's end) for what JUCE's reader cannot survive. Text that is
+        not well-formed UTF-8 makes it step past the end of the text into memory it does not
+        own, and so does a character reference left open, which can then reach bytes after a
+        zero byte; other markup can make it recurse without end or loop forever (see
+        XmlTextScreen). Blocks we write have none of this, so such a block is refused like any
+        other that cannot be read.
     */
     bool holdsReadableText (const void* data, int sizeInBytes);
 
@@ -21,11 +22,13 @@ namespace StateScreening
     */
     void dropTextElements (juce::XmlElement& element);
 
-    /** Makes a restored tree name every parameter with a number. The parameters take their
-        children in order, the last one naming a parameter winning; a "value" that is not a
-        number is skipped, so it gets the value in effect before it (the current one, when no
-        earlier child named the parameter). A parameter the block leaves out keeps its current
-        value, written into a child of its own so that a later save records it.
+    /** Makes a restored tree name every parameter with a number. Each "value" is read here
+        as typed text is (its leading number, the exponent bounded), clamped to its parameter's
+        range and written back as that number, so no JUCE code reads the saved text itself. The
+        parameters take their children in order, the last one naming a parameter winning; a
+        "value" that is not a number gets the value in effect before it (the current one, when
+        no earlier child named the parameter). A parameter the block leaves out keeps its
+        current value, written into a child of its own so that a later save records it.
     */
     void completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state);
 }
