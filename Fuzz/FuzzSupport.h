@@ -19,11 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 */
 namespace fuzz
 {
-    /** Whether an input is being run, and whether one has been: after the first input, the
-        only time no input runs is libFuzzer's exit.
+    /** Whether an input is being run, whether one has been, and whether the process is
+        exiting: after the first input, the only time no input runs is libFuzzer's exit; and
+        the parent of a -fork or -jobs run runs no input at all before it exits.
     */
     inline bool insideInput = false;
     inline bool anyInputRun = false;
+    inline bool exiting = false;
 
     /** Marks one input's run; every target's LLVMFuzzerTestOneInput holds one. */
     struct ScopedInput
@@ -42,9 +44,12 @@ namespace fuzz
     {
         static const auto* assertionChecker = new JuceAssertions::Checker (
             [] (const juce::String&) { std::abort(); },
-            []() -> const char* { return anyInputRun && ! insideInput ? "JUCE, left running, reports what is alive at exit" : nullptr; });
+            []() -> const char* { return (anyInputRun || exiting) && ! insideInput ? "JUCE, left running, reports what is alive at exit" : nullptr; });
         static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
         juce::ignoreUnused (assertionChecker, juceInitialiser);
+
+        // Registered after JUCE started, so it runs before JUCE's static holders are destroyed.
+        std::atexit ([] { exiting = true; });
     }
 
     inline void check (bool condition, const char* what, const juce::String& detail = {})
