@@ -211,10 +211,11 @@ void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     currentSampleRate = static_cast<float> (sampleRate);
     channelStates.resize (static_cast<size_t> (getTotalNumInputChannels()));
 
-    // The delay line holds maxLookaheadSamples: it is asked for no more, and the latency
-    // reported (and the bypass delay) is the delay it actually gives.
-    const auto lookahead = juce::jmin (juce::roundToInt (sampleRate * lookaheadSeconds), maxLookaheadSamples);
-    const auto latency = juce::jmin (getLookaheadSamples(), maxLookaheadSamples);
+    // One number for the delay the processed audio gets, the bypass delay and the latency
+    // reported, from the rate as the host gave it: rounded from the float rate instead, it
+    // could differ by a sample at a rate that is not a whole number (46999.999 Hz: 24 against
+    // the 23 applied), and the host's compensation and every bypass switch would be off by one.
+    lookaheadSamples = lookaheadFor (sampleRate);
     const juce::dsp::ProcessSpec monoSpec { sampleRate, static_cast<juce::uint32> (samplesPerBlock), 1 };
 
     for (auto& state : channelStates)
@@ -222,7 +223,7 @@ void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         state.compressorGain = 1.0f;
         state.limiterGain = 1.0f;
         state.lookaheadDelay.prepare (monoSpec);
-        state.lookaheadDelay.setDelay (static_cast<float> (lookahead));
+        state.lookaheadDelay.setDelay (static_cast<float> (lookaheadSamples));
         state.lookaheadDelay.reset();
         state.airFilter.reset();
         state.detectorHighPass.reset();
@@ -233,8 +234,8 @@ void TavolinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     updateAirFilter();
     updateDetectorFilters();
 
-    bypassDelay.prepare (static_cast<int> (channelStates.size()), latency);
-    setLatencySamples (latency);
+    bypassDelay.prepare (static_cast<int> (channelStates.size()), lookaheadSamples);
+    setLatencySamples (lookaheadSamples);
 }
 
 void TavolinAudioProcessor::releaseResources()
@@ -255,7 +256,13 @@ void TavolinAudioProcessor::releaseResources()
 
 int TavolinAudioProcessor::getLookaheadSamples() const noexcept
 {
-    return juce::roundToInt (static_cast<double> (currentSampleRate) * lookaheadSeconds);
+    return lookaheadSamples;
+}
+
+int TavolinAudioProcessor::lookaheadFor (double sampleRate) noexcept
+{
+    // The delay line holds maxLookaheadSamples: above 256 kHz it is asked for no more.
+    return juce::jmin (juce::roundToInt (sampleRate * lookaheadSeconds), maxLookaheadSamples);
 }
 
 void TavolinAudioProcessor::updateDetectorFilters()

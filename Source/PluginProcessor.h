@@ -81,9 +81,10 @@ public:
     */
     static float computeGain (float levelDb, float thresholdDb) noexcept;
 
-    /** The lookahead in samples: 0.5 ms at the prepared rate. The delay line holds at most
-        128 samples, so above 256 kHz the audio is delayed, and the latency reported, by 128
-        rather than by this number.
+    /** The lookahead in samples: 0.5 ms at the rate last prepared (44.1 kHz before any
+        preparation), rounded from the rate as the host gave it, at most the delay line's 128.
+        It is the one number for the delay the processed audio gets, the delay of the bypassed
+        audio and the latency reported, so the three agree at every rate.
     */
     int getLookaheadSamples() const noexcept;
 
@@ -118,7 +119,13 @@ private:
     void processChannels (juce::AudioBuffer<float>& buffer, Path path);
     void clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer);
 
+    /** The lookahead for a rate as the host gives it: 0.5 ms rounded half to even, at most
+        the delay line's capacity.
+    */
+    static int lookaheadFor (double sampleRate) noexcept;
+
     float currentSampleRate = 44100.0f;
+    int lookaheadSamples = lookaheadFor (44100.0);
     std::vector<ChannelState> channelStates;
     float lastAirKey = 0.0f;
     BypassDelay bypassDelay;

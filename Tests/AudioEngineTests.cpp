@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iomanip>
 #include <set>
 
 using TestHelpers::airShelfOf;
@@ -46,6 +47,24 @@ namespace
         return static_cast<int> (std::max_element (buffer.getReadPointer (0), buffer.getReadPointer (0) + 256,
                                                    [] (float a, float b) { return std::abs (a) < std::abs (b); })
                                  - buffer.getReadPointer (0));
+    }
+
+    /** Where a click comes out of the bypassed path, which copies the input: the index of
+        the one sample that is not 0.
+    */
+    int measureBypassDelay (TavolinAudioProcessor& processor)
+    {
+        auto buffer = makeSignal (processor.getTotalNumInputChannels(), 256, [] (int, int i) { return i == 0 ? 0.01f : 0.0f; });
+        juce::MidiBuffer midi;
+        processor.processBlockBypassed (buffer, midi);
+
+        int found = -1;
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample (0, i) != 0.0f)
+                found = found < 0 ? i : -2; // more than one: not a plain delay
+
+        return found;
     }
 
     class LatencyListener : public juce::AudioProcessorListener
@@ -103,38 +122,50 @@ TEST (GainComputer, FollowsTheSoftKneeThenHoldsTheThreshold)
 //==============================================================================
 TEST (Latency, ReportsTheDelayTheAudioActuallyGets)
 {
+    // 0.5 ms rounded half to even from the rate the host gives, at most the delay line's 128:
+    // the processed audio, the bypassed audio and the latency reported agree at every rate,
+    // also where the rate is no whole number and the float copy of it would round otherwise.
     struct Case
     {
         double sampleRate;
-        int lookahead; // 0.5 ms, rounded half to even
-        int delay;     // what the audio gets and the host is told: at most the delay line's 128
+        int delay;
     };
 
     const Case cases[] {
-        { 5000.0, 2, 2 },
-        { 7000.0, 4, 4 },
-        { 22050.0, 11, 11 },
-        { 44100.0, 22, 22 },
-        { 48000.0, 24, 24 },
-        { 88200.0, 44, 44 },
-        { 96000.0, 48, 48 },
-        { 176400.0, 88, 88 },
-        { 192000.0, 96, 96 },
-        { 256000.0, 128, 128 },
-        { 257000.0, 128, 128 },
-        { 352800.0, 176, 128 },
-        { 384000.0, 192, 128 },
+        { 5000.0, 2 },      // 2.5 goes to the even 2
+        { 7000.0, 4 },      // 3.5 to the even 4
+        { 22050.0, 11 },
+        { 25000.0001, 13 }, // as float 25000: 12.5, 12
+        { 42999.999, 21 },  // as float 43000: 21.5, 22
+        { 44100.0, 22 },
+        { 44100.5, 22 },
+        { 45000.001, 23 },  // as float 45000: 22.5, 22
+        { 46999.999, 23 },  // as float 47000: 23.5, 24
+        { 47999.9, 24 },
+        { 48000.0, 24 },
+        { 88200.0, 44 },
+        { 96000.0, 48 },
+        { 96000.001, 48 },
+        { 176400.0, 88 },
+        { 192000.0, 96 },
+        { 253000.001, 127 }, // as float 253000: 126.5, 126
+        { 256000.0, 128 },
+        { 257000.0, 128 },
+        { 352800.0, 128 },  // 176 and 192 beyond the delay line's reach
+        { 384000.0, 128 },
     };
 
     EXPECT_EQ (TavolinAudioProcessor().getLookaheadSamples(), 22);
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz");
+        SCOPED_TRACE (testing::Message() << std::setprecision (12) << c.sampleRate << " Hz");
         PreparedProcessor prepared (c.sampleRate);
-        EXPECT_EQ (prepared.processor.getLookaheadSamples(), c.lookahead);
-        EXPECT_EQ (prepared.processor.getLatencySamples(), c.delay);
-        EXPECT_EQ (measureDelay (prepared.processor), c.delay);
+        auto& processor = prepared.processor;
+        EXPECT_EQ (processor.getLookaheadSamples(), c.delay);
+        EXPECT_EQ (processor.getLatencySamples(), c.delay);
+        EXPECT_EQ (measureDelay (processor), processor.getLatencySamples());
+        EXPECT_EQ (measureBypassDelay (processor), processor.getLatencySamples());
     }
 }
 

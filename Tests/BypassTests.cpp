@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -89,13 +90,16 @@ TEST (Bypass, OutputIsTheInputDelayedByTheReportedLatency)
         { 44100.0, 2, 512, 22 },
         { 44100.0, 1, 7, 22 },     // blocks shorter than the delay
         { 48000.0, 2, 1, 24 },
+        { 46999.999, 2, 512, 23 }, // rates that are no whole number: the delay the processed
+        { 45000.001, 1, 7, 23 },   // audio gets (see Latency), not the float rate's rounding
+        { 42999.999, 2, 21, 21 },
         { 384000.0, 2, 100, 128 }, // the delay line's capacity, which is what gets reported
         { 384000.0, 1, 128, 128 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.numChannels << " channels, blocks of " << c.blockSize);
+        SCOPED_TRACE (testing::Message() << std::setprecision (12) << c.sampleRate << " Hz, " << c.numChannels << " channels, blocks of " << c.blockSize);
         TavolinAudioProcessor processor;
         setParameters (processor, { -30.0f, -6.0f, 100.0f });
         ASSERT_TRUE (TestHelpers::setChannelCount (processor, c.numChannels));
