@@ -5,6 +5,8 @@
 #include "State/StateScreening.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace
@@ -93,12 +95,28 @@ namespace
         return level > limiterCeilingDb ? juce::Decibels::decibelsToGain (-(level - limiterCeilingDb)) : 1.0f;
     }
 
+    /** The sample itself, or silence (+0) where it is NaN or infinite. The filters' states and
+        the gain envelopes would carry such a sample for good, leaving the channel NaN until the
+        next preparation; as silence it passes like any other. The test reads the bits (an
+        exponent of all ones), which no floating-point optimisation can take for granted the
+        way -ffinite-math-only lets the compiler take std::isfinite as always true.
+    */
+    float finiteOrSilence (float x) noexcept
+    {
+        constexpr std::uint32_t exponentBits = 0x7f800000u;
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return (bits & exponentBits) == exponentBits ? 0.0f : x;
+    }
+
     /** One sample of the whole chain: the compressor gain comes from the detector path and is
         applied to the unfiltered sample; the limiter gain comes from the sample entering the
-        lookahead and is applied to the one leaving it.
+        lookahead and is applied to the one leaving it. A sample that is not finite enters it
+        as silence.
     */
-    float processSample (float x, ChannelState& state, const BlockSettings& block) noexcept
+    float processSample (float input, ChannelState& state, const BlockSettings& block) noexcept
     {
+        const auto x = finiteOrSilence (input);
         const auto detected = TavolinAudioProcessor::applyDetectorFilters (x, state);
         state.compressorGain = followEnvelope (state.compressorGain, compressorTarget (detected, block), block.compressorRelease);
 

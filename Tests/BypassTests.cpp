@@ -209,3 +209,89 @@ TEST (Bypass, ReleaseEmptiesTheDelayedAudio)
     processBypassed (processor, second);
     expectIdentical (second, delayed (input, 22), 0, 64);
 }
+
+TEST (Bypass, NonFiniteInputPassesAsItIsWhileTheChainTakesItForSilence)
+{
+    // The chain that runs unheard while bypassed treats a NaN or an infinity as the processed
+    // path does, as silence, so processing resumes exactly as for the input with a 0 there;
+    // the bypassed output stays the input delayed, NaN payloads and infinities included.
+    struct Stretch
+    {
+        int length;
+        bool bypassed;
+    };
+
+    const Stretch stretches[] { { 300, false }, { 200, true }, { 1, true }, { 400, false }, { 64, true }, { 700, false } };
+
+    struct Fault
+    {
+        int channel, index;
+        juce::uint32 bits;
+    };
+
+    const Fault faults[] {
+        { 0, 290, 0x7fc01234u }, // NaN late in a processed block: the bypass after it delays it out
+        { 1, 290, 0x7f800000u }, // +inf
+        { 0, 350, 0xff800000u }, // -inf while bypassed
+        { 0, 500, 0xffc0beefu }, // NaN alone in a bypassed block of 1, in both channels
+        { 1, 500, 0x7fa00001u }, // a signalling NaN
+        { 0, 700, 0x7f800000u }, // +inf while processing
+        { 1, 930, 0x7fc00000u }, // NaN while bypassed
+    };
+
+    int total = 0;
+
+    for (const auto& s : stretches)
+        total += s.length;
+
+    auto input = makeSignal (2, total, [] (int channel, int i) { return (i % 600 < 300 ? 1.2f : 0.05f) * noise (i, channel + 7); });
+
+    for (const auto& f : faults)
+        std::memcpy (input.getWritePointer (f.channel, f.index), &f.bits, sizeof (float));
+
+    const auto zeroed = TestHelpers::zeroReplaced (input);
+
+    const auto run = [&stretches] (juce::AudioBuffer<float> buffer)
+    {
+        TavolinAudioProcessor processor;
+        setParameters (processor, { -24.0f, -2.0f, 60.0f });
+        processor.prepareToPlay (44100.0, 700);
+        int start = 0;
+
+        for (const auto& s : stretches)
+        {
+            auto block = blockOf (buffer, start, s.length);
+
+            if (s.bypassed)
+                processBypassed (processor, block);
+            else
+                TestHelpers::processBlock (processor, block);
+
+            start += s.length;
+        }
+
+        return buffer;
+    };
+
+    auto output = run (input);
+    const auto expected = run (zeroed);
+    const auto dry = delayed (input, 22);
+    int start = 0;
+
+    for (const auto& s : stretches)
+    {
+        SCOPED_TRACE (testing::Message() << (s.bypassed ? "bypassed" : "processed") << " block of " << s.length << " at " << start);
+        expectIdentical (output, s.bypassed ? dry : expected, start, s.length);
+
+        if (! s.bypassed)
+        {
+            EXPECT_EQ (TestHelpers::firstNonFinite (blockOf (output, start, s.length)), -1);
+        }
+
+        start += s.length;
+    }
+
+    // The NaN and the infinity of the processed block come out of the bypass that follows it.
+    EXPECT_TRUE (TestHelpers::isNonFinite (output.getSample (0, 312)));
+    EXPECT_TRUE (TestHelpers::isNonFinite (output.getSample (1, 312)));
+}

@@ -1,6 +1,7 @@
 #include "EditorOnScreen.h"
 #include "HostedPluginSupport.h"
 #include "RenderScenario.h"
+#include "VocalLikeSignal.h"
 #include "XDisplay.h"
 #include "XErrorHandling.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -324,6 +326,73 @@ TEST_F (HostedPlugin, BypassedByTheHostItDelaysTheInputByItsLatency)
 
         switched->releaseResources();
         reference->releaseResources();
+    }
+}
+
+TEST_F (HostedPlugin, NonFiniteInputSampleIsProcessedAsSilence)
+{
+    // As reported, at 48 kHz in stereo with threshold -20 dB and air 50 % on a vocal: a single
+    // NaN in the left channel at 0.5 s and a single +inf in the right 100 samples later left
+    // every output sample after each NaN. The output must be finite and, to the bit, what the
+    // same input with a 0 in place of each gives.
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512, numChannels = 2, nanAt = 24000, infinityAt = 24100;
+
+    auto input = VocalLikeSignal::make (sampleRate, numChannels, 1.0);
+    auto zeroed = input;
+    input.setSample (0, nanAt, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (1, infinityAt, std::numeric_limits<float>::infinity());
+    zeroed.setSample (0, nanAt, 0.0f);
+    zeroed.setSample (1, infinityAt, 0.0f);
+
+    const auto render = [] (juce::AudioBuffer<float> audio)
+    {
+        auto instance = hosted::load (sampleRate, blockSize);
+
+        if (instance == nullptr)
+            return juce::AudioBuffer<float>();
+
+        instance->getParameters()[0]->setValueNotifyingHost (16.0f / 36.0f); // threshold -20 dB
+        instance->getParameters()[2]->setValueNotifyingHost (0.5f);          // air 50 %
+        EXPECT_EQ (instance->getParameters()[0]->getCurrentValueAsText(), "-20.00");
+        EXPECT_EQ (instance->getParameters()[2]->getCurrentValueAsText(), "50.00");
+        instance->prepareToPlay (sampleRate, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, start,
+                                            juce::jmin (blockSize, audio.getNumSamples() - start));
+            instance->processBlock (block, midi);
+        }
+
+        instance->releaseResources();
+        return audio;
+    };
+
+    const auto output = render (input);
+    const auto expected = render (zeroed);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (expected.getNumSamples(), input.getNumSamples());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        SCOPED_TRACE (testing::Message() << "channel " << channel);
+        int nonFinite = 0, differing = 0;
+
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            juce::uint32 bits, expectedBits;
+            const auto sample = output.getSample (channel, i), expectedSample = expected.getSample (channel, i);
+            std::memcpy (&bits, &sample, sizeof (bits));
+            std::memcpy (&expectedBits, &expectedSample, sizeof (expectedBits));
+            nonFinite += (bits & 0x7f800000u) == 0x7f800000u ? 1 : 0; // NaN or infinite, told by the bits
+            differing += bits != expectedBits ? 1 : 0;
+        }
+
+        EXPECT_EQ (nonFinite, 0);
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (output.getMagnitude (channel, infinityAt + 4800, 14400), 0.0f); // still sounding after
     }
 }
 

@@ -1,13 +1,18 @@
 // The audio path at the edges of what a host may do: rates from 8 kHz to 384 kHz, blocks larger
-// than prepared, blocks that come before any preparation or with more channels than prepared.
+// than prepared, blocks that come before any preparation or with more channels than prepared,
+// and input samples that are NaN or infinite.
 
 #include "PluginProcessor.h"
 #include "Parameters/Parameters.h"
+#include "ProcessorTestHelpers.h"
+#include "VocalLikeSignal.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -175,4 +180,108 @@ TEST (ProcessingRobustness, BlockSizeDoesNotChangeTheOutput)
             EXPECT_EQ (std::memcmp (whole.getReadPointer (channel), split.getReadPointer (channel), sizeof (float) * length), 0);
 
     EXPECT_GT (whole.getMagnitude (0, length), 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+    enum class Fault { nan, positiveInfinity, negativeInfinity };
+    enum class Where { blockStart, blockMiddle, aloneInABlock };
+
+    /** The sample a fault puts in; the NaN has a payload and the sign bit set, so that only a
+        test of the whole class, not a comparison with one NaN, catches it.
+    */
+    float nonFinite (Fault fault)
+    {
+        switch (fault)
+        {
+            case Fault::nan: { float nan; const juce::uint32 bits = 0xffc0beefu; std::memcpy (&nan, &bits, 4); return nan; }
+            case Fault::positiveInfinity: return std::numeric_limits<float>::infinity();
+            case Fault::negativeInfinity: return -std::numeric_limits<float>::infinity();
+        }
+
+        return 0.0f;
+    }
+
+    bool identicalBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+                return false;
+
+        return true;
+    }
+
+    /** Runs the input through a fresh stereo processor at 48 kHz (threshold -20 dB, air 50 %) in
+        blocks that end at the given cut points and every 256 samples.
+    */
+    juce::AudioBuffer<float> processCutAt (const juce::AudioBuffer<float>& input, const std::vector<int>& cuts)
+    {
+        constexpr int blockSize = 256;
+
+        TavolinAudioProcessor processor;
+        setValue (processor, thresholdID, -20.0f);
+        setValue (processor, airID, 50.0f);
+        processor.prepareToPlay (48000.0, blockSize);
+
+        auto output = input;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < output.getNumSamples();)
+        {
+            auto end = juce::jmin ((start / blockSize + 1) * blockSize, output.getNumSamples());
+
+            for (const auto cut : cuts)
+                if (cut > start && cut < end)
+                    end = cut;
+
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, end - start);
+            processor.processBlock (block, midi);
+            start = end;
+        }
+
+        return output;
+    }
+}
+
+TEST (ProcessingRobustness, NonFiniteInputIsProcessedAsSilence)
+{
+    // One NaN or infinity used to stay in the filters' states and the gain envelopes: every
+    // output sample after it was NaN until the next preparation. The chain now takes it for
+    // silence, and the output is, to the bit, what the input with a 0 in its place gives.
+    constexpr int blockSize = 256;
+    const auto vocal = VocalLikeSignal::make (48000.0, 2, 1.0);
+
+    for (const auto fault : { Fault::nan, Fault::positiveInfinity, Fault::negativeInfinity })
+    {
+        for (const auto bothChannels : { false, true })
+        {
+            for (const auto where : { Where::blockStart, Where::blockMiddle, Where::aloneInABlock })
+            {
+                const auto position = where == Where::blockStart ? 94 * blockSize : 94 * blockSize + 101;
+                const auto cuts = where == Where::aloneInABlock ? std::vector<int> { position, position + 1 } : std::vector<int> {};
+
+                SCOPED_TRACE (testing::Message() << (fault == Fault::nan ? "NaN" : fault == Fault::positiveInfinity ? "+inf" : "-inf")
+                                                 << (bothChannels ? " in both channels" : " in the left channel")
+                                                 << (where == Where::blockStart ? " at a block's start"
+                                                                                : where == Where::blockMiddle ? " in a block's middle"
+                                                                                                              : " alone in a block of 1"));
+                auto input = vocal;
+                input.setSample (0, position, nonFinite (fault));
+
+                if (bothChannels)
+                    input.setSample (1, position, nonFinite (fault));
+
+                const auto output = processCutAt (input, cuts);
+                const auto expected = processCutAt (TestHelpers::zeroReplaced (input), cuts);
+
+                EXPECT_EQ (TestHelpers::firstNonFinite (output), -1);
+                EXPECT_TRUE (identicalBits (output, expected));
+                EXPECT_GT (output.getMagnitude (0, position + 4800, 14400), 0.0f); // the channel goes on sounding
+            }
+        }
+    }
 }

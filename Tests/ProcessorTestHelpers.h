@@ -100,4 +100,40 @@ namespace TestHelpers
         return a.getNumSamples() == b.getNumSamples()
                && std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * static_cast<size_t> (a.getNumSamples())) == 0;
     }
+
+    /** NaN or an infinity, told by the bits (an exponent of all ones): a test that no
+        floating-point optimisation can assume away, as -ffinite-math-only does std::isfinite.
+    */
+    inline bool isNonFinite (float sample)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &sample, sizeof (bits));
+        return (bits & 0x7f800000u) == 0x7f800000u;
+    }
+
+    /** The input with every NaN and infinity replaced by +0. */
+    inline juce::AudioBuffer<float> zeroReplaced (const juce::AudioBuffer<float>& input)
+    {
+        auto result = input;
+
+        for (int channel = 0; channel < result.getNumChannels(); ++channel)
+            for (int i = 0; i < result.getNumSamples(); ++i)
+                if (isNonFinite (result.getSample (channel, i)))
+                    result.setSample (channel, i, 0.0f);
+
+        return result;
+    }
+
+    /** The index of the first sample, in any channel, that is NaN or infinite, or -1. */
+    inline int firstNonFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        int first = -1;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (isNonFinite (buffer.getSample (channel, i)) && (first < 0 || i < first))
+                    first = i;
+
+        return first;
+    }
 }
