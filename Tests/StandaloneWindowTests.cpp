@@ -82,26 +82,57 @@ TEST (StandaloneApp, ShowsTheKnobsOverTheSkinInARealWindow)
     StandaloneApp app;
     ASSERT_TRUE (app.started);
 
-    const auto window = XDisplay::findWindow ("Tavolin", 30000);
-    ASSERT_TRUE (window.has_value()) << "no window titled Tavolin appeared; " << app.describeState();
+    // The window counts once it has its final size, the editor's or more, and stands still.
+    const auto findTheWindow = [&app]
+    {
+        auto found = XDisplay::findWindow ("Tavolin", { 500, 700 }, 30000);
+        EXPECT_TRUE (found.has_value()) << "no window titled Tavolin settled at 500 x 700 or more ("
+                                        << XDisplay::describe (XDisplay::currentWindow ("Tavolin")) << "); "
+                                        << app.describeState();
+        return found;
+    };
+
+    auto window = findTheWindow();
+    ASSERT_TRUE (window.has_value());
 
     // The editor fills the bottom of the window; the frame is as wide there as at the sides,
     // and the title bar and any notice stand above the editor.
-    const auto frame = (window->getWidth() - 500) / 2;
-    const juce::Point<int> editorOrigin (window->getX() + frame, window->getBottom() - frame - 700);
+    const auto editorOriginIn = [] (juce::Rectangle<int> bounds)
+    {
+        const auto frame = (bounds.getWidth() - 500) / 2;
+        return juce::Point<int> (bounds.getX() + frame, bounds.getBottom() - frame - 700);
+    };
 
     const auto screenshotFile = outputDirectory.getChildFile ("standalone-window.png");
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     juce::Image screen;
+    bool stoodStill = false;
 
-    // The first frames may still be on their way to the screen.
-    for (int attempt = 0; attempt < 50 && ! EditorOnScreen::hasArrived (screen, editorOrigin); ++attempt)
+    // The first frames may still be on their way to the screen, and the window may still move:
+    // a screenshot counts only if the window was where it was read both before and after it.
+    for (int attempt = 0;; ++attempt)
     {
         if (attempt > 0)
             juce::Thread::sleep (200);
 
         screen = XDisplay::takeScreenshot (screenshotFile);
+        stoodStill = XDisplay::geometryOf (window->id) == window->bounds;
+
+        if (stoodStill && EditorOnScreen::hasArrived (screen, editorOriginIn (window->bounds)))
+            break;
+
+        if (juce::Time::getMillisecondCounter() > deadline)
+            break;
+
+        if (! stoodStill)
+        {
+            window = findTheWindow();
+            ASSERT_TRUE (window.has_value());
+        }
     }
 
+    const auto editorOrigin = editorOriginIn (window->bounds);
+    ASSERT_TRUE (stoodStill) << "the window kept moving; last read: " << XDisplay::describe (window);
     ASSERT_TRUE (screen.isValid()) << "no screenshot at " << screenshotFile.getFullPathName();
     SCOPED_TRACE ("screenshot: " + screenshotFile.getFullPathName());
     EditorOnScreen::expectKnobsOverTheSkin (screen, editorOrigin);

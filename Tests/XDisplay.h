@@ -43,30 +43,82 @@ namespace XDisplay
         return result.finished && result.exitCode == 0;
     }
 
-    /** The screen bounds of the first visible top-level window with exactly this title. */
-    inline std::optional<juce::Rectangle<int>> findWindow (const juce::String& title, int timeoutMilliseconds = 20000)
+    /** A top-level window as the X server has it: its id, and its bounds on the screen. */
+    struct Window
+    {
+        juce::String id;
+        juce::Rectangle<int> bounds;
+
+        bool operator== (const Window& other) const { return id == other.id && bounds == other.bounds; }
+    };
+
+    /** Where the window with this id is on the screen now; nothing if the server cannot say. */
+    inline std::optional<juce::Rectangle<int>> geometryOf (const juce::String& id)
+    {
+        const auto geometry = runTool ({ "xdotool", "getwindowgeometry", "--shell", id });
+
+        if (! succeeded (geometry))
+            return std::nullopt;
+
+        juce::StringPairArray values;
+
+        for (const auto& line : juce::StringArray::fromLines (geometry.output))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+        return juce::Rectangle<int> (values["X"].getIntValue(), values["Y"].getIntValue(),
+                                     values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
+    }
+
+    /** The first visible top-level window with exactly this title, as it is now. */
+    inline std::optional<Window> currentWindow (const juce::String& title)
+    {
+        const auto search = runTool ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" });
+        const auto id = search.output.upToFirstOccurrenceOf ("\n", false, false).trim();
+
+        if (! succeeded (search) || id.isEmpty())
+            return std::nullopt;
+
+        if (const auto bounds = geometryOf (id))
+            return Window { id, *bounds };
+
+        return std::nullopt;
+    }
+
+    inline juce::String describe (const std::optional<Window>& window)
+    {
+        if (! window.has_value())
+            return "no such window is visible";
+
+        const auto& b = window->bounds;
+        return "window " + window->id + " is " + juce::String (b.getWidth()) + " x " + juce::String (b.getHeight())
+             + " at (" + juce::String (b.getX()) + ", " + juce::String (b.getY()) + ")";
+    }
+
+    /** The first visible top-level window with exactly this title, once it is at least as large
+        as asked and stands still: the same window with the same bounds on consecutive polls.
+
+        A toolkit may map a window before it sizes and places it (JUCE 8 shows the standalone
+        app's at 128 x 128 in the screen's corner first); read then, everything measured from
+        the window would be at the wrong place. A window may still move after this returns: a
+        caller that reads the screen checks the bounds again afterwards (geometryOf).
+    */
+    inline std::optional<Window> findWindow (const juce::String& title, juce::Point<int> minimumSize,
+                                             int timeoutMilliseconds = 30000)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+        std::optional<Window> previous;
 
         do
         {
-            const auto search = runTool ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" });
-            const auto id = search.output.upToFirstOccurrenceOf ("\n", false, false).trim();
+            const auto window = currentWindow (title);
+            const auto largeEnough = window.has_value() && window->bounds.getWidth() >= minimumSize.x
+                                                        && window->bounds.getHeight() >= minimumSize.y;
 
-            if (succeeded (search) && id.isNotEmpty())
-            {
-                const auto geometry = runTool ({ "xdotool", "getwindowgeometry", "--shell", id });
-                juce::StringPairArray values;
+            if (largeEnough && window == previous)
+                return window;
 
-                for (const auto& line : juce::StringArray::fromLines (geometry.output))
-                    values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-
-                if (succeeded (geometry))
-                    return juce::Rectangle<int> (values["X"].getIntValue(), values["Y"].getIntValue(),
-                                                 values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
-            }
-
-            juce::Thread::sleep (100);
+            previous = largeEnough ? window : std::nullopt;
+            juce::Thread::sleep (200);
         }
         while (juce::Time::getMillisecondCounter() < deadline);
 
