@@ -131,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // What the restore left behind must survive a save and a restore into a fresh instance.
     const auto saved = saveState (processor);
+    fuzz::check (StateScreening::holdsReadableText (saved.getData(), static_cast<int> (saved.getSize())),
+                 "the screen refuses what a save wrote");
     TavolinAudioProcessor reloaded;
     reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     fuzz::check (fuzz::valuesOf (reloaded) == after, "a saved state read back differently",

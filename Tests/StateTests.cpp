@@ -215,6 +215,36 @@ TEST (State, UnreadableBlocksAreIgnored)
     cases.push_back ({ "50,000 levels, left open", nested (50000, false) });
     cases.push_back ({ "50,000 levels, closed", nested (50000, true) });
     cases.push_back ({ "one level more than allowed", nested (XmlTextScreen::maxElementDepth, true) });
+    cases.push_back ({ "one level more than allowed, the deepest empty",
+                       makeBlock ("<PARAMETERS>" + juce::String::repeatedString ("<a>", XmlTextScreen::maxElementDepth - 1) + "<b/>"
+                                  + juce::String::repeatedString ("</a>", XmlTextScreen::maxElementDepth - 1) + "</PARAMETERS>") });
+
+    // The value tree takes "base64:" attributes for binary data of the size their text states:
+    // a negative one asks for 2^64 - 1 bytes, a large one for gigabytes.
+    cases.push_back ({ "binary data of a negative size", makeBlock ("<PARAMETERS base64:x=\"-1.A\"/>") });
+    cases.push_back ({ "binary data of 2 GB", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" base64:x=\"2000000000.\"/>")) });
+    cases.push_back ({ "binary data without a name", makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" base64:=\"0.\"/>")) });
+    cases.push_back ({ "a value as binary data", makeBlock (paramsXml ("<PARAM id=\"gain\" base64:value=\"1.99999\"/>")) });
+
+    // Attributes, pieces of text and entities each cost time with the square of their number
+    // in one element; these took seconds to minutes.
+    const auto oversized = [] (const juce::String& element, int repeats)
+    {
+        return makeBlock ("<PARAMETERS>" + juce::String::repeatedString (element, repeats) + "</PARAMETERS>");
+    };
+    const auto manyAttributes = [] (int count)
+    {
+        juce::String attributes;
+
+        for (int i = 0; i < count; ++i)
+            attributes << " a" << i << "=\"\"";
+
+        return makeBlock ("<PARAMETERS><X" + attributes + "/></PARAMETERS>");
+    };
+    cases.push_back ({ "20,000 attributes", manyAttributes (20000) });
+    cases.push_back ({ "20,000 pieces of text", oversized ("<a/>x", 20000) });
+    cases.push_back ({ "50,000 entities in a value", makeBlock ("<PARAMETERS x=\"" + juce::String::repeatedString ("&lt;", 50000) + "\"/>") });
+    cases.push_back ({ "one byte over the bound", oversized (" ", static_cast<int> (XmlTextScreen::maxTextBytes) - 24) });
 
     // Markup the reader would take in its own way, nesting where XML does not.
     cases.push_back ({ "an attribute value without quotes", makeBlock (paramsXml ("<PARAM id=\"gain\" value=-6.0/>")) });
@@ -263,6 +293,7 @@ TEST (State, ToleratedBlocksAreRestored)
         { "elements nested as deep as allowed", makeBlock (paramsXml (juce::String (allThree) + juce::String::repeatedString ("<a>", XmlTextScreen::maxElementDepth - 1)
                                                                       + juce::String::repeatedString ("</a>", XmlTextScreen::maxElementDepth - 1))), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
         { "a control character in a foreign attribute", makeBlock (paramsXml (juce::String (allThree) + "<NOTE a=\"\x18\x01\"/>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        { "as long as allowed", makeBlock (allThreeText.replace ("</PARAMETERS>", juce::String::repeatedString (" ", static_cast<int> (XmlTextScreen::maxTextBytes) - allThreeText.length()) + "</PARAMETERS>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
         { "zero bytes after the text", makeBlockFromBytes (allThreeText.toStdString() + std::string (3, '\0')), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
     };
 

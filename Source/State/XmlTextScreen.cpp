@@ -59,7 +59,7 @@ namespace
 //==============================================================================
 bool XmlTextScreen::accepts (std::string_view text) noexcept
 {
-    return XmlTextScreen (text).readDocument();
+    return text.size() <= maxTextBytes && XmlTextScreen (text).readDocument();
 }
 
 bool XmlTextScreen::readDocument() noexcept
@@ -135,11 +135,11 @@ bool XmlTextScreen::readRootElement() noexcept
         }
         else if (current() == '<')
         {
-            if (! readStartTag (isEmptyElement))
+            if (! readStartTag (isEmptyElement) || depth + 1 > maxElementDepth)
                 return false;
 
-            if (! isEmptyElement && ++depth > maxElementDepth)
-                return false;
+            if (! isEmptyElement)
+                ++depth;
         }
         else if (current() == '&')
         {
@@ -180,7 +180,13 @@ bool XmlTextScreen::readStartTag (bool& isEmptyElement) noexcept
             return true;
         }
 
+        const auto nameStart = position;
+
         if (! readName())
+            return false;
+
+        // The value tree takes such an attribute for binary data, of a size the text states.
+        if (startsWith (text.substr (nameStart, position - nameStart), binaryAttributePrefix))
             return false;
 
         skipWhiteSpace();
@@ -327,5 +333,10 @@ bool XmlTextScreen::skipPast (std::string_view terminator) noexcept
 
 bool XmlTextScreen::startsWith (std::string_view prefix) const noexcept
 {
-    return text.substr (position, prefix.size()) == prefix;
+    return startsWith (text.substr (position), prefix);
+}
+
+bool XmlTextScreen::startsWith (std::string_view whole, std::string_view prefix) noexcept
+{
+    return whole.substr (0, prefix.size()) == prefix;
 }
