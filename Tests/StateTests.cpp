@@ -97,6 +97,32 @@ namespace
     }
 
     const Values someValues { -12.5f, -3.0f, 40.0f };
+
+    /** Children for a block's root, and the values restoring them over someValues leaves. */
+    struct ChildrenCase
+    {
+        const char* name;
+        const char* children;
+        Values expected;
+    };
+
+    /** Restores the case's block, then what a save wrote into a new instance; both must hold
+        the expected values. Returns what was saved.
+    */
+    juce::MemoryBlock expectRestoredThenReloaded (const ChildrenCase& c)
+    {
+        TavolinAudioProcessor processor;
+        setValues (processor, someValues);
+
+        restore (processor, makeBlock (paramsXml (c.children)));
+        expectValues (processor, c.expected);
+
+        const auto saved = saveState (processor);
+        TavolinAudioProcessor reloaded;
+        restore (reloaded, saved);
+        expectValues (reloaded, c.expected);
+        return saved;
+    }
 }
 
 TEST (State, NewInstanceSavesTheExactBinaryXmlBlock)
@@ -343,14 +369,7 @@ TEST (State, NotANumberValueLeavesItsParameterAsItWas)
 
 TEST (State, RepeatedNamesRestoreWhatALaterSaveWrites)
 {
-    struct Case
-    {
-        const char* name;
-        const char* children;
-        Values expected;
-    };
-
-    const Case cases[] {
+    const ChildrenCase cases[] {
         // The last child naming a parameter wins; a value that is not a number is skipped.
         { "NaN after a number", "<PARAM id=\"gain\" value=\"-9.0\"/><PARAM id=\"gain\" value=\"nan\"/>", { someValues.threshold, -9.0f, someValues.air } },
         { "NaN before a number", "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"gain\" value=\"-9.0\"/>", { someValues.threshold, -9.0f, someValues.air } },
@@ -364,29 +383,14 @@ TEST (State, RepeatedNamesRestoreWhatALaterSaveWrites)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TavolinAudioProcessor processor;
-        setValues (processor, someValues);
-
-        restore (processor, makeBlock (paramsXml (c.children)));
-        expectValues (processor, c.expected);
-
-        TavolinAudioProcessor reloaded;
-        restore (reloaded, saveState (processor));
-        expectValues (reloaded, c.expected);
+        expectRestoredThenReloaded (c);
     }
 }
 
 TEST (State, SavedValuesAreReadAsTypedTextIs)
 {
-    struct Case
-    {
-        const char* name;
-        const char* children;
-        Values expected;
-    };
-
     // The number a value starts with, its exponent bounded, clamped to the parameter's range.
-    const Case cases[] {
+    const ChildrenCase cases[] {
         { "exponent past 32 bits, negative value", "<PARAM id=\"threshold\" value=\"-1e4294967297\"/>", { -36.0f, someValues.gain, someValues.air } },
         { "exponent past 32 bits, positive value", "<PARAM id=\"air\" value=\"1e4294967297\"/>", { someValues.threshold, someValues.gain, 100.0f } },
         { "negative exponent past 32 bits", "<PARAM id=\"gain\" value=\"-5e-4294967297\"/>", { someValues.threshold, 0.0f, someValues.air } },
@@ -402,22 +406,13 @@ TEST (State, SavedValuesAreReadAsTypedTextIs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TavolinAudioProcessor processor;
-        setValues (processor, someValues);
+        const auto saved = expectRestoredThenReloaded (c);
 
-        restore (processor, makeBlock (paramsXml (c.children)));
-        expectValues (processor, c.expected);
-
-        // The tree holds the number, not the text: a save writes it and reads back the same.
-        const auto saved = saveState (processor);
+        // The tree holds the number, not the text.
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
         ASSERT_NE (xml, nullptr);
 
         for (const auto* child : xml->getChildIterator())
             EXPECT_FALSE (child->getStringAttribute ("value").containsAnyOf ("e %dBlo")) << child->toString();
-
-        TavolinAudioProcessor reloaded;
-        restore (reloaded, saved);
-        expectValues (reloaded, c.expected);
     }
 }
