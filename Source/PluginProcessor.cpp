@@ -459,7 +459,9 @@ void TavolinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     StateScreening::dropTextElements (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
     StateScreening::completeWithCurrentValues (tree, parameters);
-    parameters.replaceState (tree);
+
+    if (StateScreening::savesReadably (tree))
+        parameters.replaceState (tree);
 }
 
 //==============================================================================

@@ -270,6 +270,12 @@ TEST (State, UnreadableBlocksAreIgnored)
     cases.push_back ({ "20,000 attributes", manyAttributes (20000) });
     cases.push_back ({ "20,000 pieces of text", oversized ("<a/>x", 20000) });
     cases.push_back ({ "50,000 entities in a value", makeBlock ("<PARAMETERS x=\"" + juce::String::repeatedString ("&lt;", 50000) + "\"/>") });
+    // JUCE's writer spells out a '>' as "&gt;" and a character beyond ASCII as "&#233;": a block
+    // whose save would outgrow the bound would save into one the next load refuses.
+    cases.push_back ({ "a save that would outgrow the bound, by escapes",
+                       makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"" + juce::String::repeatedString (">", 5000) + "\"/>")) });
+    cases.push_back ({ "a save that would outgrow the bound, by characters beyond ASCII",
+                       makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 6000) + "\"/>")) });
     cases.push_back ({ "one byte over the bound", oversized (" ", static_cast<int> (XmlTextScreen::maxTextBytes) - 24) });
 
     // Markup the reader would take in its own way, nesting where XML does not.

@@ -54,6 +54,29 @@ namespace
         return true;
     }
 
+    /** What a parameter holds when given a value: clamped to its range, snapped to its step. */
+    float heldValue (const juce::RangedAudioParameter& parameter, double value)
+    {
+        const auto range = parameter.getNormalisableRange().getRange();
+        const auto clamped = static_cast<float> (juce::jlimit<double> (range.getStart(), range.getEnd(), value));
+        return parameter.convertFrom0to1 (parameter.convertTo0to1 (clamped));
+    }
+
+    /** The value a child naming a parameter gives it: its "value" read as typed text is, and
+        held as the parameter holds it; the default where there is no "value"; the value in
+        effect before, where the "value" is not a number. Read here, the bounded way, so that
+        no JUCE code reads the saved text as a number: JUCE's reader overflows on a long
+        exponent.
+    */
+    float valueGivenBy (const juce::ValueTree& child, const juce::RangedAudioParameter& parameter, float inEffect)
+    {
+        if (! child.hasProperty (valueProperty))
+            return parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+        const auto number = readLeadingNumber (child[valueProperty].toString());
+        return std::isnan (number) ? inEffect : heldValue (parameter, number);
+    }
+
     /** A block may repeat an attribute. The tree then holds both, the parameters read the
         first and a save writes the last, so a restored project would not save what it shows.
         Keeping only the first makes the two agree.
@@ -122,9 +145,7 @@ void StateScreening::completeWithCurrentValues (juce::ValueTree& tree, const juc
 
     for (const auto& id : { thresholdID, gainID, airID })
     {
-        const auto* parameter = state.getParameter (id);
-        const auto range = parameter->getNormalisableRange().getRange();
-        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        const auto& parameter = *state.getParameter (id);
         auto inEffect = state.getRawParameterValue (id)->load();
         auto named = false;
 
@@ -134,24 +155,23 @@ void StateScreening::completeWithCurrentValues (juce::ValueTree& tree, const juc
                 continue;
 
             named = true;
-
-            if (! child.hasProperty (valueProperty))
-            {
-                inEffect = defaultValue;
-                continue;
-            }
-
-            // Read here, the bounded way, and only the number goes on: JUCE's own reading of
-            // the text would overflow on a long exponent.
-            const auto number = readLeadingNumber (child[valueProperty].toString());
-
-            if (! std::isnan (number))
-                inEffect = static_cast<float> (juce::jlimit<double> (range.getStart(), range.getEnd(), number));
-
+            inEffect = valueGivenBy (child, parameter, inEffect);
             child.setProperty (valueProperty, inEffect, nullptr);
         }
 
         if (! named)
             tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, inEffect } }), nullptr);
     }
+}
+
+bool StateScreening::savesReadably (const juce::ValueTree& tree)
+{
+    const auto xml = tree.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return holdsReadableText (block.getData(), static_cast<int> (block.getSize()));
 }

@@ -22,13 +22,22 @@ namespace StateScreening
     */
     void dropTextElements (juce::XmlElement& element);
 
-    /** Makes a restored tree name every parameter with a number. Each "value" is read here
-        as typed text is (its leading number, the exponent bounded), clamped to its parameter's
-        range and written back as that number, so no JUCE code reads the saved text itself. The
-        parameters take their children in order, the last one naming a parameter winning; a
-        "value" that is not a number gets the value in effect before it (the current one, when
-        no earlier child named the parameter). A parameter the block leaves out keeps its
-        current value, written into a child of its own so that a later save records it.
+    /** Makes a restored tree name every parameter with a number, the one the parameter will
+        hold. Each "value" is read here as typed text is (its leading number, the exponent
+        bounded), clamped to its parameter's range and snapped to its step, and written back as
+        that number, so no JUCE code reads the saved text itself and a later save writes what
+        the block restored. The parameters take their children in order, the last one naming a
+        parameter winning; a child without "value" gets the default, and one whose "value" is
+        not a number the value in effect before it (the current one, when no earlier child named
+        the parameter). A parameter the block leaves out keeps its current value, written into a
+        child of its own so that a later save records it.
     */
     void completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state);
+
+    /** Whether the block a save would write of this tree passes the screen again. JUCE's writer
+        spells out what its reader took in short (a character beyond ASCII as "&#233;", a '>'
+        as "&gt;", a space before every attribute), so an accepted block could otherwise save
+        into one the next load refuses, losing the project's settings.
+    */
+    bool savesReadably (const juce::ValueTree& tree);
 }
