@@ -205,11 +205,11 @@ namespace
 
     bool identicalBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        if (a.getNumChannels() != b.getNumChannels())
             return false;
 
         for (int channel = 0; channel < a.getNumChannels(); ++channel)
-            if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            if (! TestHelpers::identical (a, b, channel))
                 return false;
 
         return true;
