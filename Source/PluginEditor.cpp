@@ -19,6 +19,17 @@ namespace
             label.setText (TavolinAudioProcessorEditor::formatValue (static_cast<float> (knob.getValue())) + suffix,
                            juce::dontSendNotification);
     }
+
+    /** A press on a window that is going may never see its release: on X11 the server ends the
+        window's pointer grab with the window and sends the release elsewhere. JUCE would then
+        take the button as held until the next click, and the next window would ignore the
+        pointer till then. Forgotten, a button still held counts as up, as for any press that
+        began outside JUCE's windows, and its release, should one arrive, changes nothing.
+    */
+    void forgetHeldMouseButtons()
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    }
 }
 
 //==============================================================================
@@ -34,6 +45,17 @@ TavolinAudioProcessorEditor::TavolinAudioProcessorEditor (TavolinAudioProcessor&
 
 TavolinAudioProcessorEditor::~TavolinAudioProcessorEditor()
 {
+    // A host shortcut or the window manager can close the window while a knob is held. Its drag
+    // ends here, while its attachment still listens and can end the host's gesture.
+    const auto closedDuringAPress = isMouseButtonDown (true);
+
+    thresholdSlider.endDrag();
+    gainSlider.endDrag();
+    airSlider.endDrag();
+
+    if (closedDuringAPress)
+        forgetHeldMouseButtons();
+
     thresholdSlider.removeListener (this);
     gainSlider.removeListener (this);
     airSlider.removeListener (this);
@@ -183,6 +205,20 @@ void TavolinAudioProcessorEditor::HoverableSlider::mouseUp (const juce::MouseEve
         hideLabel (label);
 }
 
+void TavolinAudioProcessorEditor::HoverableSlider::endDrag()
+{
+    if (getThumbBeingDragged() < 0)
+        return;
+
+    // JUCE's slider ends a drag only on a release; this one is where the pointer was last seen.
+    const auto position = getMouseXYRelative().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    juce::Slider::mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, this, this, now, position, now, 1, true });
+}
+
 //==============================================================================
 TavolinAudioProcessorEditor::HoverableLabel::HoverableLabel (TavolinAudioProcessorEditor* owner, HoverableSlider* knob)
     : juce::Label ({}, {}),
@@ -215,6 +251,9 @@ void TavolinAudioProcessorEditor::HoverableLabel::textWasEdited()
     if (std::isnan (value))
         return;
 
+    // The host records a change only inside a gesture, which the knob's attachment opens and
+    // closes as the knob reports a drag, the way JUCE's own slider text box gives one.
+    const juce::Slider::ScopedDragNotification gesture (*slider);
     slider->setValue (value, juce::sendNotificationSync);
 }
 

@@ -43,6 +43,9 @@ private:
         void mouseDown (const juce::MouseEvent& event) override;
         void mouseUp (const juce::MouseEvent& event) override;
 
+        /** Ends a drag still open on this knob, as releasing the button would. */
+        void endDrag();
+
     private:
         TavolinAudioProcessorEditor* ownerEditor;
         HoverableLabel* label;

@@ -62,14 +62,7 @@ protected:
         {
             processor = std::make_unique<TavolinAudioProcessor>();
             editor = std::make_unique<EditorTestHelpers::ClientHeldEditor> (*processor);
-            controls = EditorTestHelpers::findControls (**editor);
-            (*editor)->addMouseListener (&delivered, true);
-
-            // Shown as a host shows it: in a window of its own, on top of any other.
-            (*editor)->setTopLeftPosition (windowPlace);
-            (*editor)->addToDesktop (0);
-            (*editor)->setVisible (true);
-            window = (*editor)->getPeer()->getNativeHandle();
+            putOnScreen();
         });
 
         ASSERT_TRUE (pointerReachesTheWindow()) << "the window never took the pointer";
@@ -84,12 +77,52 @@ protected:
 
         MessageThread::run ([this]
         {
-            if (editor != nullptr)
+            if (editor != nullptr && editor->get() != nullptr)
                 (*editor)->removeMouseListener (&delivered);
 
             editor.reset();
             processor.reset();
         });
+    }
+
+    /** Shows the open editor as a host shows it: in a window of its own, on top of any other.
+        Runs on the message thread.
+    */
+    void putOnScreen()
+    {
+        controls = EditorTestHelpers::findControls (**editor);
+        delivered.position = { -1, -1 };
+        (*editor)->addMouseListener (&delivered, true);
+
+        (*editor)->setTopLeftPosition (windowPlace);
+        (*editor)->addToDesktop (0);
+        (*editor)->setVisible (true);
+        window = (*editor)->getPeer()->getNativeHandle();
+    }
+
+    /** Closes the window as a host does, whatever the pointer is doing, and waits for nothing. */
+    void closeWindow()
+    {
+        MessageThread::run ([this]
+        {
+            (*editor)->removeMouseListener (&delivered);
+            editor->close();
+        });
+    }
+
+    /** Opens a new window for the same processor, and waits until it takes the pointer. */
+    testing::AssertionResult reopenWindow()
+    {
+        MessageThread::run ([this]
+        {
+            editor->open();
+            putOnScreen();
+        });
+
+        if (pointerReachesTheWindow())
+            return testing::AssertionSuccess();
+
+        return testing::AssertionFailure() << "the new window never took the pointer: " << MessageThread::run ([this] { return describePointer(); });
     }
 
     //==============================================================================
