@@ -49,7 +49,7 @@ namespace
     /** What the label does with the text, re-derived: units dropped, the leading number read. */
     double numberIn (const juce::String& typed)
     {
-        return readLeadingNumber (typed.replace (" dB", "").replace (" %", "").trim());
+        return readLeadingNumber (typed.replace (" dB", "").replace (" %", ""));
     }
 }
 

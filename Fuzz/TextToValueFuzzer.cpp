@@ -1,9 +1,11 @@
 // The parameters' text-to-value conversion on arbitrary text, alone and the way a host uses it
 // (getValueForText, then setValueNotifyingHost). Invariants: no sanitizer report; the
-// conversion never yields NaN; every parameter stays inside its range, and ends within half a
-// step of the typed number limited to the range.
+// conversion never yields NaN, and yields the same in the C locale and in a UTF-8 one; every
+// parameter stays inside its range, and ends within half a step of the typed number limited
+// to the range.
 
 #include "FuzzSupport.h"
+#include "ScopedLocale.h"
 
 namespace
 {
@@ -34,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (size));
     const auto typed = TavolinAudioProcessor::textToValue (text);
     fuzz::check (! std::isnan (typed), "text-to-value gave NaN", text.quoted());
+
+    {
+        // The host's locale, not ours: the text must read the same whichever it is.
+        const ScopedLocale utf8 ("C.UTF-8");
+        fuzz::check (utf8.isInEffect(), "no C.UTF-8 locale here");
+        const auto typedInUtf8 = TavolinAudioProcessor::textToValue (text);
+        fuzz::check (std::memcmp (&typed, &typedInUtf8, sizeof (float)) == 0, "text reads differently in a UTF-8 locale",
+                     text.quoted() + ": " + juce::String (typed) + " / " + juce::String (typedInUtf8));
+    }
 
     auto& processor = sharedProcessor();
 

@@ -244,7 +244,8 @@ void TavolinAudioProcessorEditor::HoverableLabel::textWasEdited()
     if (slider == nullptr)
         return;
 
-    const auto typed = getText().replace (decibelSuffix, "").replace (percentSuffix, "").trim();
+    // No trim: JUCE's white-space test depends on the locale; the reader skips its own fixed set.
+    const auto typed = getText().replace (decibelSuffix, "").replace (percentSuffix, "");
     const auto value = readLeadingNumber (typed);
 
     // "nan" reads as a number that no knob or parameter can hold; such an entry is ignored.

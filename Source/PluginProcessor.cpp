@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "Parameters/FiniteFloatParameter.h"
 #include "Parameters/LeadingNumber.h"
 #include "Parameters/Parameters.h"
 #include "State/StateScreening.h"
@@ -147,15 +148,15 @@ namespace
                                                                float rangeStart,
                                                                float rangeEnd)
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                            name,
-                                                            juce::NormalisableRange<float> (rangeStart, rangeEnd, 0.01f, 1.0f),
-                                                            0.0f,
-                                                            juce::AudioParameterFloatAttributes()
-                                                                .withLabel ({})
-                                                                .withCategory (juce::AudioProcessorParameter::genericParameter)
-                                                                .withStringFromValueFunction (TavolinAudioProcessor::valueToText)
-                                                                .withValueFromStringFunction (TavolinAudioProcessor::textToValue));
+        return std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, 1 },
+                                                       name,
+                                                       juce::NormalisableRange<float> (rangeStart, rangeEnd, 0.01f, 1.0f),
+                                                       0.0f,
+                                                       juce::AudioParameterFloatAttributes()
+                                                           .withLabel ({})
+                                                           .withCategory (juce::AudioProcessorParameter::genericParameter)
+                                                           .withStringFromValueFunction (TavolinAudioProcessor::valueToText)
+                                                           .withValueFromStringFunction (TavolinAudioProcessor::textToValue));
     }
 }
 

@@ -1,5 +1,8 @@
+#include "JuceAssertions.h"
+#include "MostDigitValues.h"
 #include "PluginProcessor.h"
 #include "Parameters/Parameters.h"
+#include "ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,8 @@ TEST (Parameters, TextToValueReadsTheLeadingNumber)
         { "nan", 0.0f }, { "-NaN", 0.0f }, { "NAN dB", 0.0f },
         // Exponents too long for an int still read as the number they spell.
         { "1e-4294967297", 0.0f }, { "5e0000000000001", 50.0f }, { "2.5E+000000000000000000002 dB", 250.0f },
+        // Zero is zero whatever its exponent.
+        { "0e400", 0.0f }, { "-0e400", 0.0f }, { "-0.0e999", 0.0f }, { "+.000E+99999999999 dB", 0.0f }, { "00e309", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -123,7 +128,7 @@ TEST (Parameters, TextToValueReadsTheLeadingNumber)
 
     constexpr auto infinity = std::numeric_limits<float>::infinity();
 
-    for (const auto* text : { "inf", "1e400", "1e4294967297", "7.5e99999999999999 %" })
+    for (const auto* text : { "inf", "1e400", "1e4294967297", "7.5e99999999999999 %", "0.01e999", "00.0000001e400" })
     {
         SCOPED_TRACE (text);
         EXPECT_EQ (TavolinAudioProcessor::textToValue (text), infinity);
@@ -158,6 +163,7 @@ TEST (Parameters, TypedTextEndsInsideTheRange)
         { airID, "inf", 100.0f }, { airID, "-inf", 0.0f },
         { thresholdID, "nan", 0.0f }, { airID, "-nan", 0.0f },
         { airID, "1e4294967297", 100.0f }, { gainID, "-1e4294967297", -36.0f },
+        { thresholdID, "-0e400", 0.0f }, { airID, "0e400", 0.0f }, { gainID, "-0.0e999 dB", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -169,4 +175,83 @@ TEST (Parameters, TypedTextEndsInsideTheRange)
         p.setValueNotifyingHost (p.getValueForText (c.text));
         EXPECT_NEAR (valueOf (processor, c.id), c.value, 1.0e-4f);
     }
+}
+
+TEST (Parameters, TheSameTextReadsTheSameInEveryLocale)
+{
+    // The white space skipped is ASCII's, as in the C locale; a UTF-8 locale would also skip the
+    // others, and map U+0130 to 'i'.
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+
+    const Case cases[] {
+        { "\xe3\x80\x80-12", 0.0f },       // ideographic space
+        { "\xe2\x80\x83-12 dB", 0.0f },    // em space
+        { "\xc2\xa0" "5", 0.0f },           // no-break space
+        { "\xe2\x80\xa8" "5", 0.0f },      // line separator
+        { " \t\n\v\f\r-12", -12.0f },
+        { "\xc4\xb0nf", 0.0f },             // capital I with dot above, then "nf"
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String::fromUTF8 (c.text);
+        SCOPED_TRACE (text.quoted());
+
+        for (const auto* localeName : { "C", "C.UTF-8" })
+        {
+            SCOPED_TRACE (localeName);
+            const ScopedLocale locale (localeName);
+            ASSERT_TRUE (locale.isInEffect());
+
+            EXPECT_EQ (TavolinAudioProcessor::textToValue (text), c.value);
+
+            TavolinAudioProcessor processor;
+            auto& p = parameter (processor, thresholdID);
+            p.setValueNotifyingHost (p.getValueForText (text));
+            EXPECT_EQ (valueOf (processor, thresholdID), juce::jlimit (-36.0f, 0.0f, c.value));
+        }
+    }
+}
+
+TEST (Parameters, NotANumberFromTheHostKeepsTheValueInEffect)
+{
+    // JUCE's own range conversion objects to NaN before the parameter can put its value back.
+    const JuceAssertions::Allowance rangeObjects ("juce_NormalisableRange.h", "a host hands a parameter NaN as its normalised value");
+
+    TavolinAudioProcessor processor;
+    const juce::String ids[] { thresholdID, gainID, airID };
+
+    for (const auto& id : ids)
+    {
+        auto& p = parameter (processor, id);
+        p.setValueNotifyingHost (p.convertTo0to1 (mostDigitValue (p)));
+    }
+
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    for (const auto& id : ids)
+    {
+        SCOPED_TRACE (id);
+        auto& p = parameter (processor, id);
+        const auto raw = valueOf (processor, id);
+        const auto normalised = p.getValue();
+
+        p.setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+        EXPECT_EQ (valueOf (processor, id), raw);
+        EXPECT_EQ (p.getValue(), normalised);
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterFloat&> (p).get(), raw);
+    }
+
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+    EXPECT_EQ (after, before);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (after.getData(), static_cast<int> (after.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan"));
 }

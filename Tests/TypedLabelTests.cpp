@@ -5,6 +5,7 @@
 #include "EditorTestHelpers.h"
 #include "Parameters/Parameters.h"
 #include "PluginProcessor.h"
+#include "ScopedLocale.h"
 #include "XErrorHandling.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ TEST (TypedLabel, OverlongExponentsAndNaNGoWhereTheTextSays)
         { 0, "-2.5e+0000000000000001 dB", -25.0f },
         { 2, "nan", 50.0f },                  // ignored: the knob stays where it was
         { 0, "-NaN dB", -25.0f },
+        { 2, "0e400 %", 0.0f },              // zero whatever its exponent: was read as infinity
+        { 0, "-0.0e999 dB", 0.0f },
     };
 
     ignoreXProtocolErrors();
@@ -56,5 +59,29 @@ TEST (TypedLabel, OverlongExponentsAndNaNGoWhereTheTextSays)
         ASSERT_NE (controls[c.control].label, nullptr);
         typeInto (*controls[c.control].label, c.text);
         EXPECT_NEAR (processor.parameters.getRawParameterValue (ids[c.control])->load(), c.expected, 1.0e-4f);
+    }
+}
+
+TEST (TypedLabel, TextReadsTheSameInEveryLocale)
+{
+    // Spaces beyond ASCII are not skipped: in the C locale they never were.
+    ignoreXProtocolErrors();
+
+    for (const auto* localeName : { "C", "C.UTF-8" })
+    {
+        SCOPED_TRACE (localeName);
+        const ScopedLocale locale (localeName);
+        ASSERT_TRUE (locale.isInEffect());
+
+        TavolinAudioProcessor processor;
+        processor.parameters.getParameter (gainID)->setValueNotifyingHost (0.5f);
+        const EditorTestHelpers::ClientHeldEditor editor (processor);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        const auto controls = EditorTestHelpers::findControls (*editor);
+        ASSERT_NE (controls[1].label, nullptr);
+
+        typeInto (*controls[1].label, juce::String::fromUTF8 ("\xe3\x80\x80-12 dB"));
+        EXPECT_EQ (processor.parameters.getRawParameterValue (gainID)->load(), 0.0f);
     }
 }

@@ -1,59 +1,96 @@
 #include "LeadingNumber.h"
 
+#include <string>
+
 namespace
 {
-    constexpr int maxExponentDigits = 9;
+    constexpr size_t maxExponentDigits = 9;
 
-    bool isSign (juce::juce_wchar c) noexcept { return c == '-' || c == '+'; }
+    bool isFixedWhiteSpace (juce::juce_wchar c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+    bool isAsciiDigit (juce::juce_wchar c) noexcept      { return c >= '0' && c <= '9'; }
+    bool isSign (juce::juce_wchar c) noexcept            { return c == '-' || c == '+'; }
 
-    /** The text with an over-long exponent of its leading number cut to nine nines. What
-        follows the exponent is dropped: the reading stops there anyway, and only the ASCII
-        part before it is copied.
+    /** Whether the text starts with the lower-case ASCII word in either letter case, ASCII only:
+        the C library's case mapping also depends on the locale (U+0130 lowers to 'i' in UTF-8).
     */
-    juce::String withBoundedExponent (const juce::String& text)
+    bool startsWithIgnoringCase (juce::CharPointer_UTF8 p, const char* word) noexcept
     {
-        auto p = text.getCharPointer().findEndOfWhitespace();
+        for (; *word != 0; ++word, ++p)
+            if (*p != static_cast<juce::juce_wchar> (*word) && *p != static_cast<juce::juce_wchar> (*word - 'a' + 'A'))
+                return false;
 
-        if (isSign (*p))
-            ++p;
+        return true;
+    }
 
-        auto hasDigits = false, hasPoint = false;
-
-        for (;; ++p)
-        {
-            if (p.isDigit())
-                hasDigits = true;
-            else if (*p == '.' && ! hasPoint)
-                hasPoint = true;
-            else
-                break;
-        }
-
-        if (! hasDigits || (*p != 'e' && *p != 'E'))
-            return text;
-
-        ++p;
-
-        if (isSign (*p))
-            ++p;
-
-        while (*p == '0')
-            ++p;
-
-        const auto digitsStart = p;
-
-        while (p.isDigit())
-            ++p;
-
-        if (p.getAddress() - digitsStart.getAddress() <= maxExponentDigits)
-            return text;
-
-        return juce::String (text.getCharPointer(), digitsStart)
-             + juce::String::repeatedString ("9", maxExponentDigits);
+    /** JUCE's conversion of a number already isolated: plain ASCII with nothing before it, so
+        that JUCE's own, locale-dependent white-space test finds nothing to skip.
+    */
+    double convert (const std::string& number)
+    {
+        return juce::String (number.c_str()).getDoubleValue();
     }
 }
 
 double readLeadingNumber (const juce::String& text)
 {
-    return withBoundedExponent (text).getDoubleValue();
+    auto p = text.getCharPointer();
+
+    while (isFixedWhiteSpace (*p))
+        ++p;
+
+    std::string number;
+
+    if (isSign (*p))
+        number += static_cast<char> (p.getAndAdvance());
+
+    for (const auto* word : { "inf", "nan" })
+        if (startsWithIgnoringCase (p, word))
+            return convert (number + word);
+
+    auto hasDigits = false, hasNonZeroDigit = false, hasPoint = false;
+
+    for (;; ++p)
+    {
+        if (isAsciiDigit (*p))
+        {
+            hasDigits = true;
+            hasNonZeroDigit = hasNonZeroDigit || *p != '0';
+        }
+        else if (*p == '.' && ! hasPoint)
+        {
+            hasPoint = true;
+        }
+        else
+        {
+            break;
+        }
+
+        number += static_cast<char> (*p);
+    }
+
+    // Without an exponent, JUCE reads a zero as zero; with one, it could read it as infinity.
+    if (! hasDigits || ! hasNonZeroDigit || (*p != 'e' && *p != 'E'))
+        return hasDigits ? convert (number) : 0.0;
+
+    ++p;
+    std::string exponentSign;
+
+    if (isSign (*p))
+        exponentSign = static_cast<char> (p.getAndAdvance());
+
+    if (! isAsciiDigit (*p))
+        return convert (number);
+
+    while (*p == '0')
+        ++p;
+
+    std::string exponentDigits;
+
+    for (; isAsciiDigit (*p); ++p)
+        exponentDigits += static_cast<char> (*p);
+
+    if (exponentDigits.size() > maxExponentDigits)
+        exponentDigits.assign (maxExponentDigits, '9');
+
+    return convert (number + "e" + exponentSign + (exponentDigits.empty() ? "0" : exponentDigits));
 }
