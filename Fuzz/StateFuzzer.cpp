@@ -1,9 +1,11 @@
 // setStateInformation on arbitrary bytes. Invariants: no sanitizer report; a block the restore
 // must refuse changes neither the parameters nor the saved state; a parameter that no child of
-// an accepted block names keeps its value; no parameter leaves its range or becomes NaN; and
-// whatever the restore produced saves and restores into a new instance exactly.
+// an accepted block names keeps its value; no parameter leaves its range or becomes NaN;
+// whatever the restore produced saves and restores into a new instance exactly; and so does
+// what it saves once every parameter holds the value with the longest text.
 
 #include "FuzzSupport.h"
+#include "MostDigitValues.h"
 #include "State/StateScreening.h"
 #include "State/XmlTextScreen.h"
 
@@ -71,6 +73,33 @@ namespace
         return block;
     }
 
+    /** Every parameter at the value whose saved text is the longest: the largest save a tree
+        can give. All differ from the defaults, so a block a new instance refuses shows.
+    */
+    const fuzz::Values& mostDigitValues()
+    {
+        static const auto values = []
+        {
+            TavolinAudioProcessor processor;
+            return fuzz::Values { mostDigitValue (fuzz::parameter (processor, thresholdID)),
+                                  mostDigitValue (fuzz::parameter (processor, gainID)),
+                                  mostDigitValue (fuzz::parameter (processor, airID)) };
+        }();
+
+        return values;
+    }
+
+    void checkSavesAndRestores (TavolinAudioProcessor& processor, const fuzz::Values& expected, const char* what)
+    {
+        const auto saved = saveState (processor);
+        fuzz::check (StateScreening::holdsReadableText (saved.getData(), static_cast<int> (saved.getSize())),
+                     "the screen refuses what a save wrote", what);
+        TavolinAudioProcessor reloaded;
+        reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        fuzz::check (fuzz::valuesOf (reloaded) == expected, "a saved state read back differently",
+                     juce::String (what) + ": " + expected.toString() + " -> " + fuzz::valuesOf (reloaded).toString());
+    }
+
     /** Values off the defaults, so that a restore that wrongly resets them shows. */
     const fuzz::Values startValues { -17.25f, -4.5f, 63.0f };
 }
@@ -129,14 +158,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fuzz::check (saveState (processor) == savedBefore, "a refused block changed the saved state");
     }
 
-    // What the restore left behind must survive a save and a restore into a fresh instance.
-    const auto saved = saveState (processor);
-    fuzz::check (StateScreening::holdsReadableText (saved.getData(), static_cast<int> (saved.getSize())),
-                 "the screen refuses what a save wrote");
-    TavolinAudioProcessor reloaded;
-    reloaded.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    fuzz::check (fuzz::valuesOf (reloaded) == after, "a saved state read back differently",
-                 after.toString() + " -> " + fuzz::valuesOf (reloaded).toString());
+    // What the restore left behind must survive a save and a restore into a fresh instance,
+    // and so must what it saves after any later change.
+    checkSavesAndRestores (processor, after, "as restored");
+
+    const auto& longest = mostDigitValues();
+    fuzz::setValue (processor, thresholdID, longest.threshold);
+    fuzz::setValue (processor, gainID, longest.gain);
+    fuzz::setValue (processor, airID, longest.air);
+    checkSavesAndRestores (processor, fuzz::valuesOf (processor), "set to the values with the longest text");
 
     return 0;
 }

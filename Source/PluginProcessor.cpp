@@ -457,12 +457,7 @@ void TavolinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    StateScreening::dropTextElements (*xml);
-    auto tree = juce::ValueTree::fromXml (*xml);
-    StateScreening::completeWithCurrentValues (tree, parameters);
-
-    if (StateScreening::savesReadably (tree))
-        parameters.replaceState (tree);
+    parameters.replaceState (StateScreening::restoredTree (*xml, parameters));
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "JuceAssertions.h"
+#include "MostDigitValues.h"
 #include "PluginProcessor.h"
+#include "ScopedLocale.h"
 #include "Parameters/Parameters.h"
 #include "State/XmlTextScreen.h"
 
@@ -270,12 +272,6 @@ TEST (State, UnreadableBlocksAreIgnored)
     cases.push_back ({ "20,000 attributes", manyAttributes (20000) });
     cases.push_back ({ "20,000 pieces of text", oversized ("<a/>x", 20000) });
     cases.push_back ({ "50,000 entities in a value", makeBlock ("<PARAMETERS x=\"" + juce::String::repeatedString ("&lt;", 50000) + "\"/>") });
-    // JUCE's writer spells out a '>' as "&gt;" and a character beyond ASCII as "&#233;": a block
-    // whose save would outgrow the bound would save into one the next load refuses.
-    cases.push_back ({ "a save that would outgrow the bound, by escapes",
-                       makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"" + juce::String::repeatedString (">", 5000) + "\"/>")) });
-    cases.push_back ({ "a save that would outgrow the bound, by characters beyond ASCII",
-                       makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 6000) + "\"/>")) });
     cases.push_back ({ "one byte over the bound", oversized (" ", static_cast<int> (XmlTextScreen::maxTextBytes) - 24) });
 
     // Markup the reader would take in its own way, nesting where XML does not.
@@ -327,6 +323,12 @@ TEST (State, ToleratedBlocksAreRestored)
         { "a control character in a foreign attribute", makeBlock (paramsXml (juce::String (allThree) + "<NOTE a=\"\x18\x01\"/>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
         { "as long as allowed", makeBlock (allThreeText.replace ("</PARAMETERS>", juce::String::repeatedString (" ", static_cast<int> (XmlTextScreen::maxTextBytes) - allThreeText.length()) + "</PARAMETERS>")), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
         { "zero bytes after the text", makeBlockFromBytes (allThreeText.toStdString() + std::string (3, '\0')), { -20.0f, -1.5f, 75.0f }, "PARAMETERS" },
+        // JUCE's writer spells out a '>' as "&gt;" and a character beyond ASCII as "&#233;": text
+        // kept from such a block would save into one past the bound. The restore keeps no text.
+        { "text whose save would outgrow the bound, by escapes",
+          makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"" + juce::String::repeatedString (">", 5000) + "\"/>")), { someValues.threshold, -6.0f, someValues.air }, "PARAMETERS" },
+        { "text whose save would outgrow the bound, by characters beyond ASCII",
+          makeBlock (paramsXml ("<PARAM id=\"gain\" value=\"-6.0\" note=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 6000) + "\"/>")), { someValues.threshold, -6.0f, someValues.air }, "PARAMETERS" },
     };
 
     for (const auto& c : cases)
@@ -342,10 +344,9 @@ TEST (State, ToleratedBlocksAreRestored)
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), c.rootAfterwards);
-        EXPECT_GE (xml->getNumChildElements(), 3);
+        EXPECT_EQ (xml->getNumChildElements(), 3); // only what a save of ours holds
 
-        // What JUCE writes of what it read (control characters and everything beyond ASCII as
-        // character references) must pass the screen again.
+        // What a save then writes must load again.
         TavolinAudioProcessor reloaded;
         restoreAllowingRootCase (reloaded, saved, c.rootAfterwards);
         expectValues (reloaded, c.expected);
@@ -407,6 +408,11 @@ TEST (State, SavedValuesAreReadAsTypedTextIs)
         { "no number at all", "<PARAM id=\"gain\" value=\"loud\"/>", { someValues.threshold, 0.0f, someValues.air } },
         { "a later child for the same parameter", "<PARAM id=\"gain\" value=\"-1e4294967297\"/><PARAM id=\"gain\" value=\"-3\"/>", { someValues.threshold, -3.0f, someValues.air } },
         { "an earlier child for the same parameter", "<PARAM id=\"gain\" value=\"-3\"/><PARAM id=\"gain\" value=\"-1e4294967297\"/>", { someValues.threshold, -36.0f, someValues.air } },
+        // Zero is zero whatever its exponent: not the end of the range that infinity gives.
+        { "negative zero, huge exponent", "<PARAM id=\"threshold\" value=\"-0e400\"/>", { 0.0f, someValues.gain, someValues.air } },
+        { "zero, huge exponent", "<PARAM id=\"air\" value=\"0e400\"/>", { someValues.threshold, someValues.gain, 0.0f } },
+        { "zero with decimals, huge exponent", "<PARAM id=\"gain\" value=\"-0.0e999\"/>", { someValues.threshold, 0.0f, someValues.air } },
+        { "a non-zero number, huge exponent", "<PARAM id=\"gain\" value=\"-0.01e999\"/>", { someValues.threshold, -36.0f, someValues.air } },
     };
 
     for (const auto& c : cases)
@@ -421,4 +427,107 @@ TEST (State, SavedValuesAreReadAsTypedTextIs)
         for (const auto* child : xml->getChildIterator())
             EXPECT_FALSE (child->getStringAttribute ("value").containsAnyOf ("e %dBlo")) << child->toString();
     }
+}
+
+TEST (State, SavedTextReadsTheSameInEveryLocale)
+{
+    // The C locale skips only ASCII white space; a UTF-8 locale would also skip these spaces.
+    const ChildrenCase cases[] {
+        { "ideographic space", "<PARAM id=\"threshold\" value=\"\xe3\x80\x80-12\"/>", { 0.0f, someValues.gain, someValues.air } },
+        { "em space", "<PARAM id=\"air\" value=\"\xe2\x80\x83" "55\"/>", { someValues.threshold, someValues.gain, 0.0f } },
+        { "ASCII white space", "<PARAM id=\"gain\" value=\"&#9;&#10; -7\"/>", { someValues.threshold, -7.0f, someValues.air } },
+    };
+
+    for (const auto* localeName : { "C", "C.UTF-8" })
+    {
+        const ScopedLocale locale (localeName);
+        ASSERT_TRUE (locale.isInEffect()) << localeName;
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (localeName) + ": " + c.name);
+            TavolinAudioProcessor processor;
+            setValues (processor, someValues);
+            restore (processor, makeBlockFromBytes (paramsXml (juce::String::fromUTF8 (c.children)).toStdString()));
+            expectValues (processor, c.expected);
+        }
+    }
+}
+
+TEST (State, WhatARestoredProjectSavesRestoresWhateverItIsSetToLater)
+{
+    // Blocks just under the bound that carry text of their own, with every parameter at 0.0: a
+    // save that kept that text would grow past the bound as soon as a value takes more digits,
+    // and the next load would refuse it.
+    const auto paddedTo = [] (const juce::String& before, const juce::String& after, const juce::String& unit)
+    {
+        const auto room = static_cast<int> (XmlTextScreen::maxTextBytes) - 4 - (before + after).length();
+        return makeBlock (before + juce::String::repeatedString (unit, room / unit.length()) + after);
+    };
+
+    const auto attributes = [] (int count)
+    {
+        juce::String text;
+
+        for (int i = 0; i < count; ++i)
+            text << " a" << i << "=\"\"";
+
+        return text;
+    };
+
+    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const juce::String zeros = "<PARAM id=\"air\" value=\"0.0\"/><PARAM id=\"gain\" value=\"0.0\"/><PARAM id=\"threshold\" value=\"0.0\"/>";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+
+    const Case cases[] {
+        { "an attribute of the root", paddedTo (declaration + "<PARAMETERS note=\"", "\">" + zeros + "</PARAMETERS>", "x") },
+        { "a foreign element", paddedTo (declaration + "<PARAMETERS>" + zeros + "<NOTE text=\"", "\"/></PARAMETERS>", "x") },
+        { "foreign elements", paddedTo (declaration + "<PARAMETERS>" + zeros, "</PARAMETERS>", "<NOTE/>") },
+        { "many attributes of a child", paddedTo (declaration + "<PARAMETERS><PARAM id=\"air\" value=\"0.0\"" + attributes (1800) + " note=\"", "\"/><PARAM id=\"gain\" value=\"0.0\"/><PARAM id=\"threshold\" value=\"0.0\"/></PARAMETERS>", "x") },
+        { "an element inside a child", paddedTo (declaration + "<PARAMETERS><PARAM id=\"air\" value=\"0.0\"><NOTE text=\"", "\"/></PARAM><PARAM id=\"gain\" value=\"0.0\"/><PARAM id=\"threshold\" value=\"0.0\"/></PARAMETERS>", "x") },
+        { "a child of another tag", paddedTo (declaration + "<PARAMETERS><VALUE id=\"air\" value=\"0.0\" note=\"", "\"/><PARAM id=\"gain\" value=\"0.0\"/><PARAM id=\"threshold\" value=\"0.0\"/></PARAMETERS>", "x") },
+        { "children naming no parameter", paddedTo (declaration + "<PARAMETERS>" + zeros, "</PARAMETERS>", "<PARAM id=\"x\"/>") },
+        { "the root in another letter case", paddedTo (declaration + "<parameters note=\"", "\">" + zeros + "</parameters>", "x") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TavolinAudioProcessor processor;
+        setValues (processor, someValues);
+        restoreAllowingRootCase (processor, c.block, juce::String (c.name).contains ("letter case") ? "parameters" : "PARAMETERS");
+        ASSERT_EQ (valuesOf (processor).gain, 0.0f) << "the block was refused";
+
+        const Values longest { mostDigitValue (*processor.parameters.getParameter (thresholdID)),
+                               mostDigitValue (*processor.parameters.getParameter (gainID)),
+                               mostDigitValue (*processor.parameters.getParameter (airID)) };
+        setValues (processor, longest);
+        const auto saved = saveState (processor);
+
+        TavolinAudioProcessor reloaded;
+        restoreAllowingRootCase (reloaded, saved, juce::String (c.name).contains ("letter case") ? "parameters" : "PARAMETERS");
+        expectValues (reloaded, longest);
+    }
+}
+
+TEST (State, WhatTheRestoreKeepsIsWhatASaveOfOursHolds)
+{
+    // Foreign content goes; the parameters' children stay in the block's order, missing ones after.
+    TavolinAudioProcessor processor;
+    setValues (processor, someValues);
+    restore (processor, makeBlock (paramsXml ("<NOTE a=\"1\"/><PARAM value=\"-9.0\" id=\"gain\" note=\"x\">text<a/></PARAM>"
+                                              "<OTHER id=\"air\" value=\"20\"/><PARAM id=\"x\" value=\"1\"/>")));
+
+    const auto saved = saveState (processor);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, static_cast<int> (saved.getSize()) - 9);
+    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"
+                     "<PARAM id=\"gain\" value=\"-9.0\"/>"
+                     "<PARAM id=\"air\" value=\"20.0\"/>"
+                     "<PARAM id=\"threshold\" value=\"-12.5\"/>"
+                     "</PARAMETERS>");
 }

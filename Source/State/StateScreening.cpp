@@ -62,44 +62,45 @@ namespace
         return parameter.convertFrom0to1 (parameter.convertTo0to1 (clamped));
     }
 
-    /** The value a child naming a parameter gives it: its "value" read as typed text is, and
+    /** The value an element naming a parameter gives it: its "value" read as typed text is, and
         held as the parameter holds it; the default where there is no "value"; the value in
         effect before, where the "value" is not a number. Read here, the bounded way, so that
         no JUCE code reads the saved text as a number: JUCE's reader overflows on a long
-        exponent.
+        exponent. Of a repeated attribute the first counts, as JUCE's XML lookup finds it.
     */
-    float valueGivenBy (const juce::ValueTree& child, const juce::RangedAudioParameter& parameter, float inEffect)
+    float valueGivenBy (const juce::XmlElement& element, const juce::RangedAudioParameter& parameter, float inEffect)
     {
-        if (! child.hasProperty (valueProperty))
+        if (! element.hasAttribute (valueProperty.toString()))
             return parameter.convertFrom0to1 (parameter.getDefaultValue());
 
-        const auto number = readLeadingNumber (child[valueProperty].toString());
+        const auto number = readLeadingNumber (element.getStringAttribute (valueProperty.toString()));
         return std::isnan (number) ? inEffect : heldValue (parameter, number);
     }
 
-    /** A block may repeat an attribute. The tree then holds both, the parameters read the
-        first and a save writes the last, so a restored project would not save what it shows.
-        Keeping only the first makes the two agree.
-    */
-    void keepFirstOfEachProperty (juce::ValueTree& node)
+    /** The element's "id" where it names one of the parameters, or an empty string. */
+    juce::String parameterNamedBy (const juce::XmlElement& element)
     {
-        juce::NamedValueSet firstOfEach;
+        if (element.isTextElement() || ! element.hasAttribute (idProperty.toString()))
+            return {};
 
-        for (int i = 0; i < node.getNumProperties(); ++i)
-        {
-            const auto name = node.getPropertyName (i);
+        const auto id = element.getStringAttribute (idProperty.toString());
 
-            if (! firstOfEach.contains (name))
-                firstOfEach.set (name, node.getProperty (name));
-        }
+        for (const auto& known : { thresholdID, gainID, airID })
+            if (id == known)
+                return id;
 
-        if (firstOfEach.size() == node.getNumProperties())
-            return;
+        return {};
+    }
 
-        node.removeAllProperties (nullptr);
+    /** A child as the parameter state writes it: "id", then "value". */
+    juce::ValueTree parameterChild (const juce::String& id, float value)
+    {
+        return juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, value } });
+    }
 
-        for (const auto& property : firstOfEach)
-            node.setProperty (property.name, property.value, nullptr);
+    float currentValue (const juce::AudioProcessorValueTreeState& state, const juce::String& id)
+    {
+        return state.getRawParameterValue (id)->load();
     }
 }
 
@@ -130,48 +131,32 @@ bool StateScreening::holdsReadableText (const void* data, int sizeInBytes)
         && XmlTextScreen::accepts ({ begin, textSize });
 }
 
-void StateScreening::dropTextElements (juce::XmlElement& element)
+juce::ValueTree StateScreening::restoredTree (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state)
 {
-    element.deleteAllTextElements();
+    juce::ValueTree tree (root.getTagName());
 
-    for (auto* child : element.getChildIterator())
-        dropTextElements (*child);
-}
-
-void StateScreening::completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
-{
-    for (auto child : tree)
-        keepFirstOfEachProperty (child);
-
-    for (const auto& id : { thresholdID, gainID, airID })
+    for (const auto* element : root.getChildIterator())
     {
-        const auto& parameter = *state.getParameter (id);
-        auto inEffect = state.getRawParameterValue (id)->load();
-        auto named = false;
+        const auto id = parameterNamedBy (*element);
 
-        for (auto child : tree)
+        if (id.isEmpty())
+            continue;
+
+        auto child = tree.getChildWithProperty (idProperty, id);
+
+        if (! child.isValid())
         {
-            if (child[idProperty].toString() != id)
-                continue;
-
-            named = true;
-            inEffect = valueGivenBy (child, parameter, inEffect);
-            child.setProperty (valueProperty, inEffect, nullptr);
+            child = parameterChild (id, currentValue (state, id));
+            tree.appendChild (child, nullptr);
         }
 
-        if (! named)
-            tree.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, inEffect } }), nullptr);
+        const auto inEffect = static_cast<float> (child[valueProperty]);
+        child.setProperty (valueProperty, valueGivenBy (*element, *state.getParameter (id), inEffect), nullptr);
     }
-}
 
-bool StateScreening::savesReadably (const juce::ValueTree& tree)
-{
-    const auto xml = tree.createXml();
+    for (const auto& id : { thresholdID, gainID, airID })
+        if (! tree.getChildWithProperty (idProperty, id).isValid())
+            tree.appendChild (parameterChild (id, currentValue (state, id)), nullptr);
 
-    if (xml == nullptr)
-        return false;
-
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    return holdsReadableText (block.getData(), static_cast<int> (block.getSize()));
+    return tree;
 }

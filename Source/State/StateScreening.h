@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** What a saved block goes through on its way back into the parameters: the checks it passes
-    before JUCE's XML reader sees it, and the completion of the tree it restores.
+    before JUCE's XML reader sees it, and the tree it restores.
 */
 namespace StateScreening
 {
@@ -17,27 +17,21 @@ namespace StateScreening
     */
     bool holdsReadableText (const void* data, int sizeInBytes);
 
-    /** Removes the text between and inside a block's elements. A value tree holds no text:
-        JUCE's conversion drops it anyway, but objects to it on the way.
-    */
-    void dropTextElements (juce::XmlElement& element);
+    /** The tree a restore makes of an accepted block's root: what a save of ours holds and
+        nothing else. The root keeps its tag; under it comes one "PARAM" child per parameter,
+        with "id" and "value" only, in the order the block first names each parameter, then
+        those it leaves out. Whatever else the block carries (attributes, text, other elements,
+        other tags) is dropped, so what a later save writes is as small as any save of ours,
+        whatever values the parameters take meanwhile, and always passes the screen again.
 
-    /** Makes a restored tree name every parameter with a number, the one the parameter will
-        hold. Each "value" is read here as typed text is (its leading number, the exponent
-        bounded), clamped to its parameter's range and snapped to its step, and written back as
-        that number, so no JUCE code reads the saved text itself and a later save writes what
-        the block restored. The parameters take their children in order, the last one naming a
-        parameter winning; a child without "value" gets the default, and one whose "value" is
-        not a number the value in effect before it (the current one, when no earlier child named
-        the parameter). A parameter the block leaves out keeps its current value, written into a
-        child of its own so that a later save records it.
+        Each "value" is read as typed text is (its leading number, the exponent bounded),
+        clamped to its parameter's range and snapped to its step, and written as that number,
+        so no JUCE code reads the saved text itself and a later save writes what the block
+        restored. The elements naming a parameter count in order, the last one winning; one
+        without "value" gives the default, and one whose "value" is not a number the value in
+        effect before it (the current one, when no earlier element named the parameter). A
+        parameter the block leaves out keeps its current value, written into its child so that
+        a later save records it.
     */
-    void completeWithCurrentValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state);
-
-    /** Whether the block a save would write of this tree passes the screen again. JUCE's writer
-        spells out what its reader took in short (a character beyond ASCII as "&#233;", a '>'
-        as "&gt;", a space before every attribute), so an accepted block could otherwise save
-        into one the next load refuses, losing the project's settings.
-    */
-    bool savesReadably (const juce::ValueTree& tree);
+    juce::ValueTree restoredTree (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& state);
 }
