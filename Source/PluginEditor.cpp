@@ -85,6 +85,7 @@ void TavolinAudioProcessorEditor::setupControls()
         knob.setLookAndFeel (&knobLookAndFeel);
         addAndMakeVisible (knob);
 
+        knob.showParameter (*valueTreeState.getParameter (parameterID));
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (valueTreeState, parameterID, knob);
 
         label.setText (initialText, juce::dontSendNotification);
@@ -217,6 +218,20 @@ void TavolinAudioProcessorEditor::HoverableSlider::endDrag()
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, this, this, now, position, now, 1, true });
+}
+
+void TavolinAudioProcessorEditor::HoverableSlider::showParameter (const juce::RangedAudioParameter& shownParameter)
+{
+    parameter = &shownParameter;
+}
+
+void TavolinAudioProcessorEditor::HoverableSlider::valueChanged()
+{
+    // A host can hand a parameter NaN. The parameter keeps the value in effect, but JUCE passes
+    // the NaN itself on to the knob's attachment; the knob shows the value in effect instead,
+    // before anyone listening to the knob hears of the change.
+    if (std::isnan (getValue()) && parameter != nullptr)
+        setValue (parameter->convertFrom0to1 (parameter->getValue()), juce::dontSendNotification);
 }
 
 //==============================================================================

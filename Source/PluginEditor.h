@@ -46,9 +46,15 @@ private:
         /** Ends a drag still open on this knob, as releasing the button would. */
         void endDrag();
 
+        /** The parameter whose value the knob shows. */
+        void showParameter (const juce::RangedAudioParameter& shownParameter);
+
+        void valueChanged() override;
+
     private:
         TavolinAudioProcessorEditor* ownerEditor;
         HoverableLabel* label;
+        const juce::RangedAudioParameter* parameter = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (HoverableSlider)
     };

@@ -1,4 +1,5 @@
 #include "EditorTestHelpers.h"
+#include "JuceAssertions.h"
 #include "MessageThread.h"
 #include "Parameters/Parameters.h"
 #include "PluginProcessor.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -107,4 +109,34 @@ TEST_F (EditorBesideTheHost, RestoredStateTurnsTheKnobsAndRefreshesLabelsInView)
         EXPECT_NEAR (controls[1].knob->getValue(), -3.0, 1.0e-4);
         EXPECT_NEAR (controls[2].knob->getValue(), 75.0, 1.0e-4);
     });
+}
+
+TEST_F (EditorBesideTheHost, ANotANumberFromTheHostLeavesEveryKnobAndLabelAtTheValueInEffect)
+{
+    // JUCE's range conversions object to NaN on their way to the parameter and to the knob.
+    const JuceAssertions::Allowance rangeObjects ("juce_NormalisableRange.h", "a host hands a parameter NaN as its normalised value");
+
+    const juce::String ids[] { thresholdID, gainID, airID };
+    const float inEffect[] { -20.0f, -6.5f, 40.0f };
+    const char* shown[] { "-20.00 dB", "-6.50 dB", "40.00 %" };
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        SCOPED_TRACE (controls[i].name);
+
+        MessageThread::run ([this, &ids, &inEffect, i]
+        {
+            setParameter (ids[i], inEffect[i]);
+            controls[i].label->setVisible (true);
+
+            // As JUCE's VST3 client hands the host's value on, after its clamp let NaN through.
+            processor->parameters.getParameter (ids[i])->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        });
+
+        MessageThread::run ([this, &inEffect, &shown, i]
+        {
+            EXPECT_NEAR (controls[i].knob->getValue(), inEffect[i], 1.0e-4);
+            EXPECT_EQ (controls[i].label->getText(), shown[i]);
+        });
+    }
 }
