@@ -110,14 +110,34 @@ namespace
         return (bits & exponentBits) == exponentBits ? 0.0f : x;
     }
 
+    /** The largest magnitude a sample enters the chain with: 600 dB above full scale, so no
+        audio ever comes near it. Every value the chain holds is the entering sample times at
+        most about 4.6e4: 63.1 of make-up (Threshold -36 dB) times 361, the most any state of
+        the air shelf can grow over its input at any rate a float holds (16000.008 Hz, poles
+        just inside the unit circle), times 2 for the difference the lookahead delay's
+        interpolation takes; the detector's three filters together reach less than 190, and
+        the gains of the compressor, the limiter and the output are at most 1. So nothing
+        exceeds 4.6e34, far below the float maximum of 3.4e38, where a sample close to that
+        maximum overflowed in the first product and left inf - inf = NaN in the filters.
+    */
+    constexpr float inputMagnitudeBound = 1.0e30f;
+
+    /** The sample as the chain takes it: silence where it is not finite, and no larger than
+        inputMagnitudeBound, its sign kept. Anything inside the bound passes unchanged.
+    */
+    float enteringSample (float input) noexcept
+    {
+        return juce::jlimit (-inputMagnitudeBound, inputMagnitudeBound, finiteOrSilence (input));
+    }
+
     /** One sample of the whole chain: the compressor gain comes from the detector path and is
         applied to the unfiltered sample; the limiter gain comes from the sample entering the
         lookahead and is applied to the one leaving it. A sample that is not finite enters it
-        as silence.
+        as silence, one beyond the bound at the bound.
     */
     float processSample (float input, ChannelState& state, const BlockSettings& block) noexcept
     {
-        const auto x = finiteOrSilence (input);
+        const auto x = enteringSample (input);
         const auto detected = TavolinAudioProcessor::applyDetectorFilters (x, state);
         state.compressorGain = followEnvelope (state.compressorGain, compressorTarget (detected, block), block.compressorRelease);
 
@@ -288,11 +308,12 @@ void TavolinAudioProcessor::updateDetectorFilters()
 {
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
-    const auto highPass = Coefficients::makeHighPass (currentSampleRate, 80.0f);
-    const auto bell2k = isBelowNyquist (2000.0f) ? Coefficients::makePeakFilter (currentSampleRate, 2000.0f, 1.5f, std::pow (10.0f, 0.3f))
-                                                 : flatBiquad();
-    const auto bell7k = isBelowNyquist (7000.0f) ? Coefficients::makePeakFilter (currentSampleRate, 7000.0f, 3.0f, std::pow (10.0f, -0.2f))
-                                                 : flatBiquad();
+    const auto highPass = stableOrFlat (isBelowNyquist (80.0f) ? Coefficients::makeHighPass (currentSampleRate, 80.0f)
+                                                               : flatBiquad());
+    const auto bell2k = stableOrFlat (isBelowNyquist (2000.0f) ? Coefficients::makePeakFilter (currentSampleRate, 2000.0f, 1.5f, std::pow (10.0f, 0.3f))
+                                                               : flatBiquad());
+    const auto bell7k = stableOrFlat (isBelowNyquist (7000.0f) ? Coefficients::makePeakFilter (currentSampleRate, 7000.0f, 3.0f, std::pow (10.0f, -0.2f))
+                                                               : flatBiquad());
 
     for (auto& state : channelStates)
     {
@@ -306,12 +327,12 @@ void TavolinAudioProcessor::updateAirFilter()
 {
     const auto air = parameters.getRawParameterValue (airID)->load();
     const auto airDb = (air / 100.0f) * 2.0f;
-    const auto shelf = isBelowNyquist (8000.0f)
-                         ? juce::dsp::IIR::Coefficients<float>::makeHighShelf (currentSampleRate,
-                                                                               8000.0f,
-                                                                               0.707f,
-                                                                               juce::Decibels::decibelsToGain (airDb))
-                         : flatBiquad();
+    const auto shelf = stableOrFlat (isBelowNyquist (8000.0f)
+                                       ? juce::dsp::IIR::Coefficients<float>::makeHighShelf (currentSampleRate,
+                                                                                             8000.0f,
+                                                                                             0.707f,
+                                                                                             juce::Decibels::decibelsToGain (airDb))
+                                       : flatBiquad());
 
     for (auto& state : channelStates)
         state.airFilter.coefficients = shelf;
@@ -326,6 +347,16 @@ juce::dsp::IIR::Coefficients<float>::Ptr TavolinAudioProcessor::flatBiquad()
 {
     // Second order like the designs it stands in for, so the filters' state keeps its size.
     return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr TavolinAudioProcessor::stableOrFlat (juce::dsp::IIR::Coefficients<float>::Ptr design)
+{
+    // Normalised second order: the poles lie strictly inside the unit circle exactly when
+    // |a2| < 1 and |a1| < 1 + a2. Summed in double the test is exact, where a float sum could
+    // round a pole onto the circle or off it. A NaN coefficient fails both tests.
+    const auto* c = design->getRawCoefficients();
+    const auto a1 = static_cast<double> (c[3]), a2 = static_cast<double> (c[4]);
+    return std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2 ? design : flatBiquad();
 }
 
 float TavolinAudioProcessor::applyDetectorFilters (float sample, ChannelState& state) noexcept

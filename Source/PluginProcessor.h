@@ -105,13 +105,22 @@ private:
     void updateAirFilter();
     void redesignAirShelfIfMoved (float airKey);
 
-    /** A band at or above half the sample rate does not exist at that rate, and JUCE's bell and
-        shelf formulas turn unstable there (poles outside the unit circle: the output runs off to
-        infinity). Such a filter is left flat instead: the air shelf at rates up to 16 kHz, the
-        7 kHz detector bell at rates up to 14 kHz and the 2 kHz bell at rates up to 4 kHz.
+    /** A band at or above half the sample rate does not exist at that rate, and JUCE's designs
+        turn unstable there (poles outside the unit circle: the output runs off to infinity) or
+        divide by nothing. Such a filter is left flat instead: the air shelf at rates up to
+        16 kHz, the 7 kHz detector bell at rates up to 14 kHz, the 2 kHz bell at rates up to
+        4 kHz and the 80 Hz high-pass at rates up to 160 Hz.
     */
     bool isBelowNyquist (float frequency) const noexcept;
     static juce::dsp::IIR::Coefficients<float>::Ptr flatBiquad();
+
+    /** The design itself, or a flat biquad where its poles are not strictly inside the unit
+        circle. Single-precision rounding puts them on or outside it just above twice a filter's
+        frequency (the 7 kHz bell at 14001 Hz, the air shelf between 16000 and 16003 Hz) and, for
+        the 80 Hz high-pass, from 1.4558 MHz up: such a filter can run off to infinity, or grow
+        without bound on a tone at the pole, like one designed above half the rate.
+    */
+    static juce::dsp::IIR::Coefficients<float>::Ptr stableOrFlat (juce::dsp::IIR::Coefficients<float>::Ptr design);
 
     /** Whether a block's channels get the chain's output or the delayed input. */
     enum class Path { processed, bypassed };

@@ -1,14 +1,16 @@
 // The audio path at the edges of what a host may do: rates from 8 kHz to 384 kHz, blocks larger
 // than prepared, blocks that come before any preparation or with more channels than prepared,
-// and input samples that are NaN or infinite.
+// and input samples that are NaN, infinite or near the largest float.
 
 #include "PluginProcessor.h"
 #include "Parameters/Parameters.h"
 #include "ProcessorTestHelpers.h"
+#include "StraightforwardChain.h"
 #include "VocalLikeSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -283,5 +285,198 @@ TEST (ProcessingRobustness, NonFiniteInputIsProcessedAsSilence)
                 EXPECT_GT (output.getMagnitude (0, position + 4800, 14400), 0.0f); // the channel goes on sounding
             }
         }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    enum class Extreme { floatMax, negativeFloatMax, nearFloatMax, alternating3e38, randomBits };
+
+    const char* nameOf (Extreme extreme)
+    {
+        switch (extreme)
+        {
+            case Extreme::floatMax: return "FLT_MAX";
+            case Extreme::negativeFloatMax: return "-FLT_MAX";
+            case Extreme::nearFloatMax: return "1.8e38";
+            case Extreme::alternating3e38: return "alternating +-3e38";
+            case Extreme::randomBits: return "random 32-bit patterns";
+        }
+
+        return "";
+    }
+
+    /** The stretch an extreme input puts in; random patterns are what a damaged file read as
+        floats gives: NaNs, infinities, denormals and every magnitude up to the maximum.
+    */
+    std::vector<float> extremeStretch (Extreme extreme, int length, juce::Random& random)
+    {
+        std::vector<float> stretch (static_cast<size_t> (length));
+
+        for (int i = 0; i < length; ++i)
+        {
+            auto& sample = stretch[static_cast<size_t> (i)];
+
+            switch (extreme)
+            {
+                case Extreme::floatMax: sample = std::numeric_limits<float>::max(); break;
+                case Extreme::negativeFloatMax: sample = -std::numeric_limits<float>::max(); break;
+                case Extreme::nearFloatMax: sample = 1.8e38f; break;
+                case Extreme::alternating3e38: sample = i % 2 == 0 ? 3.0e38f : -3.0e38f; break;
+                case Extreme::randomBits: { const auto bits = static_cast<juce::uint32> (random.nextInt()); std::memcpy (&sample, &bits, 4); break; }
+            }
+        }
+
+        return stretch;
+    }
+
+    /** The first index from which on every sample of both buffers agrees to the bit (0 when all do). */
+    int firstOfTheMatchingEnd (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int i = a.getNumSamples(); --i >= 0;)
+            for (int channel = 0; channel < a.getNumChannels(); ++channel)
+                if (std::memcmp (a.getReadPointer (channel, i), b.getReadPointer (channel, i), sizeof (float)) != 0)
+                    return i + 1;
+
+        return 0;
+    }
+}
+
+TEST (ProcessingRobustness, ExtremeSamplesLeaveNoTraceOnceTheChainHasSettled)
+{
+    // One finite sample near the top of the float range used to overflow inside the filters
+    // (a product past the maximum, then inf - inf): the detector stayed NaN and the compressor
+    // off for good, and a burst left every later output sample NaN. Now no output sample is
+    // ever NaN or infinite, and the output comes back to the clean run's. The chain's longest
+    // memory is the compressor's 0.33 s release: a stretch takes its gain to 0, and the two
+    // runs' gains meet to the bit only at an attack deep enough to set both, differing until
+    // then by little more than rounding. So from 1.5 s after the stretch every sample lies
+    // within 1e-4 (-80 dB) of the clean run (the largest difference seen there is 2e-5), and
+    // the last second of 8 is the clean run's to the bit (the latest case here gets there
+    // 5.1 s after its stretch).
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int start = 24000; // 0.5 s
+    constexpr int closeAfter = 72000;
+    constexpr int lastSecond = 7 * 48000;
+    const auto vocal = VocalLikeSignal::make (sampleRate, 2, 8.0);
+
+    const auto process = [&] (const juce::AudioBuffer<float>& input, TestHelpers::Settings settings)
+    {
+        TavolinAudioProcessor processor;
+        TestHelpers::setParameters (processor, settings);
+        processor.prepareToPlay (sampleRate, blockSize);
+        return TestHelpers::processInBlocks (processor, input, blockSize);
+    };
+
+    const auto largestDifferenceFrom = [] (int from, const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        auto largest = 0.0f;
+
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            for (int i = from; i < a.getNumSamples(); ++i)
+                largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+
+        return largest;
+    };
+
+    struct Stretch
+    {
+        Extreme extreme;
+        int length;
+    };
+
+    const Stretch stretches[] { { Extreme::floatMax, 1 },         { Extreme::floatMax, 480 },        { Extreme::negativeFloatMax, 1 },
+                                { Extreme::negativeFloatMax, 480 }, { Extreme::nearFloatMax, 1 },    { Extreme::nearFloatMax, 480 },
+                                { Extreme::alternating3e38, 2 },  { Extreme::alternating3e38, 480 }, { Extreme::randomBits, 1 },
+                                { Extreme::randomBits, 480 },     { Extreme::randomBits, 4800 } };
+
+    for (const auto settings : { TestHelpers::Settings { -36.0f, 0.0f, 100.0f }, TestHelpers::Settings { -20.0f, -6.0f, 50.0f } })
+    {
+        const auto clean = process (vocal, settings);
+
+        for (const auto& stretch : stretches)
+        {
+            SCOPED_TRACE (testing::Message() << stretch.length << " x " << nameOf (stretch.extreme) << " at threshold " << settings.threshold
+                                             << ", gain " << settings.gain << ", air " << settings.air);
+            juce::Random random (15);
+            auto input = vocal;
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto samples = extremeStretch (stretch.extreme, stretch.length, random);
+                std::copy (samples.begin(), samples.end(), input.getWritePointer (channel, start));
+            }
+
+            const auto output = process (input, settings);
+
+            EXPECT_EQ (TestHelpers::firstNonFinite (output), -1);
+            EXPECT_LE (largestDifferenceFrom (start + stretch.length + closeAfter, output, clean), 1.0e-4f);
+            EXPECT_LE (firstOfTheMatchingEnd (output, clean), lastSecond);
+        }
+    }
+}
+
+TEST (ProcessingRobustness, InputUpToTheBoundIsProcessedExactlyAsThePlainChain)
+{
+    // Samples are bounded to a magnitude of 1e30 where they enter the chain: anything up to it,
+    // far beyond any audio, must still give the plain chain's bits, loudest samples included.
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    auto input = VocalLikeSignal::make (sampleRate, 2, 1.5);
+
+    for (int i = 0; i < 480; ++i)
+    {
+        input.setSample (0, 24000 + i, i % 2 == 0 ? 1.0e30f : -1.0e30f);
+        input.setSample (1, 24000 + i, i % 3 == 0 ? -1.0e30f : std::nextafter (1.0e30f, 0.0f));
+    }
+
+    for (const auto settings : { TestHelpers::Settings { -36.0f, 0.0f, 100.0f }, TestHelpers::Settings { -20.0f, -6.0f, 50.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << "threshold " << settings.threshold << ", gain " << settings.gain << ", air " << settings.air);
+        TavolinAudioProcessor processor;
+        TestHelpers::setParameters (processor, settings);
+        processor.prepareToPlay (sampleRate, blockSize);
+        const auto ours = TestHelpers::processInBlocks (processor, input, blockSize);
+
+        StraightforwardChain reference;
+        reference.prepare (sampleRate, blockSize, 2, settings.air);
+        auto theirs = input;
+
+        for (int start = 0; start < theirs.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (theirs.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, theirs.getNumSamples() - start));
+            reference.process (block, settings.threshold, settings.gain, settings.air);
+        }
+
+        EXPECT_TRUE (identicalBits (ours, theirs));
+    }
+}
+
+TEST (ProcessingRobustness, RatesWhereAFilterCannotBeDesignedLeaveItFlat)
+{
+    // At 100 and 150 Hz the 80 Hz high-pass lies at or above half the rate: JUCE asserted on its
+    // design and the detector went NaN, which switched the compressor off. At 16001 Hz the air
+    // shelf at Air 50 rounds to poles outside the unit circle in single precision: its state
+    // grew without bound and the output passed 1.33. Each such filter is flat now, so ten
+    // seconds of loud noise come out finite, limited and compressed.
+    for (const auto sampleRate : { 100.0, 150.0, 16001.0 })
+    {
+        SCOPED_TRACE (testing::Message() << sampleRate << " Hz");
+        TavolinAudioProcessor processor;
+        TestHelpers::setParameters (processor, { -36.0f, 0.0f, 50.0f });
+        processor.prepareToPlay (sampleRate, 64);
+
+        juce::Random random (21);
+        juce::AudioBuffer<float> input (2, juce::jmax (8192, static_cast<int> (sampleRate * 10.0)));
+        fillWithNoise (input, random);
+        const auto output = TestHelpers::processInBlocks (processor, input, 64);
+
+        EXPECT_EQ (TestHelpers::firstNonFinite (output), -1);
+        EXPECT_LT (output.getMagnitude (0, output.getNumSamples()), 1.25f);
+
+        for (const auto& state : processor.getChannelStates())
+            EXPECT_LT (state.compressorGain, 0.5f); // full-scale noise, 36 dB over the threshold
     }
 }
