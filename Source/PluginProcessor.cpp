@@ -111,14 +111,15 @@ namespace
     }
 
     /** The largest magnitude a sample enters the chain with: 600 dB above full scale, so no
-        audio ever comes near it. Every value the chain holds is the entering sample times at
-        most about 4.6e4: 63.1 of make-up (Threshold -36 dB) times 361, the most any state of
-        the air shelf can grow over its input at any rate a float holds (16000.008 Hz, poles
-        just inside the unit circle), times 2 for the difference the lookahead delay's
-        interpolation takes; the detector's three filters together reach less than 190, and
-        the gains of the compressor, the limiter and the output are at most 1. So nothing
-        exceeds 4.6e34, far below the float maximum of 3.4e38, where a sample close to that
-        maximum overflowed in the first product and left inf - inf = NaN in the filters.
+        audio ever comes near it. No value in the chain exceeds the entering sample's magnitude
+        by more than about 4.6e4: 63.1 of make-up (Threshold -36 dB), times 361, the most any
+        state of the air shelf grows over its input at any rate (just above 16 kHz, where its
+        poles come closest to the unit circle; below 3 at the usual rates), times 2 for the sums
+        inside the filters' updates and the difference the lookahead's interpolation takes. The
+        detector's three filters together grow less than 190-fold, and the compressor, limiter
+        and output gains are at most 1. So nothing passes 4.6e34, far below the float maximum
+        of 3.4e38, whereas a sample near that maximum overflowed in the first product and left
+        inf - inf = NaN in a filter's state.
     */
     constexpr float inputMagnitudeBound = 1.0e30f;
 
