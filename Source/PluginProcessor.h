@@ -106,8 +106,8 @@ private:
     void redesignAirShelfIfMoved (float airKey);
 
     /** A band at or above half the sample rate does not exist at that rate, and JUCE's designs
-        turn unstable there (poles outside the unit circle: the output runs off to infinity) or
-        divide by nothing. Such a filter is left flat instead: the air shelf at rates up to
+        turn unstable there (poles outside the unit circle: the output runs off to infinity) and
+        assert. Such a filter is left flat instead: the air shelf at rates up to
         16 kHz, the 7 kHz detector bell at rates up to 14 kHz, the 2 kHz bell at rates up to
         4 kHz and the 80 Hz high-pass at rates up to 160 Hz.
     */
@@ -115,10 +115,11 @@ private:
     static juce::dsp::IIR::Coefficients<float>::Ptr flatBiquad();
 
     /** The design itself, or a flat biquad where its poles are not strictly inside the unit
-        circle. Single-precision rounding puts them on or outside it just above twice a filter's
-        frequency (the 7 kHz bell at 14001 Hz, the air shelf between 16000 and 16003 Hz) and, for
-        the 80 Hz high-pass, from 1.4558 MHz up: such a filter can run off to infinity, or grow
-        without bound on a tone at the pole, like one designed above half the rate.
+        circle. Single-precision rounding puts them on or outside it within a few hertz above
+        twice a filter's frequency (up to 160.03 Hz, 4000.32 Hz, 14001.09 Hz and, for the air
+        shelf, 16002.79 Hz) and, for the 80 Hz high-pass, from 1.4558 MHz up: such a filter can
+        run off to infinity, or grow without bound on a tone at the pole, like one designed
+        above half the rate.
     */
     static juce::dsp::IIR::Coefficients<float>::Ptr stableOrFlat (juce::dsp::IIR::Coefficients<float>::Ptr design);
 
