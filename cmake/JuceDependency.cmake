@@ -29,3 +29,19 @@ target_link_libraries (tavolin_warning_flags INTERFACE juce::juce_recommended_wa
 if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
     target_compile_options (tavolin_warning_flags INTERFACE -Wno-dangling-pointer)
 endif()
+
+# JUCE's recommended optimisation for each configuration, except that a Debug build may name its
+# own in place of JUCE's -O0: the sanitized test build is a Debug build, for JUCE's assertions and
+# leak detector, and stays lightly optimised so that its suites and fuzz targets run at a usable
+# speed. The replacement is linked after JUCE's flags, so it comes later on the command line and
+# wins.
+set (TAVOLIN_DEBUG_OPTIMISATION "" CACHE STRING "Optimisation flag for the Debug configuration in place of JUCE's -O0, e.g. -O1 (empty: JUCE's)")
+
+add_library (tavolin_debug_optimisation INTERFACE)
+
+if (TAVOLIN_DEBUG_OPTIMISATION)
+    target_compile_options (tavolin_debug_optimisation INTERFACE $<$<CONFIG:Debug>:${TAVOLIN_DEBUG_OPTIMISATION}>)
+endif()
+
+add_library (tavolin_config_flags INTERFACE)
+target_link_libraries (tavolin_config_flags INTERFACE juce::juce_recommended_config_flags tavolin_debug_optimisation)

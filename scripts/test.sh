@@ -34,15 +34,16 @@ run_tests () {
     ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@"
 }
 
-# Sanitized builds: optimised lightly, with debug information for readable reports. The first
-# argument is added to the compiler flags.
+# Sanitized builds: optimised lightly, with debug information for readable reports. The
+# arguments are the build directory, the build type, flags added to the compiler's, then
+# options for cmake.
 configure_sanitized () {
-    local build_dir=$1 flags=$2
-    shift 2
+    local build_dir=$1 build_type=$2 flags=$3
+    shift 3
     cmake -S "$root" -B "$build_dir" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g $flags" \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g $flags" \
+        -DCMAKE_BUILD_TYPE="$build_type" \
+        "-DCMAKE_C_FLAGS_${build_type^^}=-O1 -g $flags" \
+        "-DCMAKE_CXX_FLAGS_${build_type^^}=-O1 -g $flags" \
         -DTAVOLIN_BUILD_BENCHMARKS=OFF \
         "$@"
 }
@@ -50,18 +51,19 @@ configure_sanitized () {
 echo "== Release: all test suites"
 run_tests "$root/build"
 
-# This build keeps JUCE's debug checks (no NDEBUG): its assertions and leak detector are live,
-# and the test programs and fuzz targets fail on any they do not expressly allow.
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's assertions live: all test suites, then the fuzz targets"
-configure_sanitized "$root/build-asan" "" \
+# JUCE's Debug configuration (DEBUG=1, no NDEBUG), kept at -O1 in place of JUCE's -O0: JUCE's
+# jassert checks and leak detector are compiled in, and Debug builds log each assertion, which
+# fails the test program or fuzz target unless it expressly allows it.
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer, JUCE Debug configuration: all test suites, then the fuzz targets"
+configure_sanitized "$root/build-asan" Debug "" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DTAVOLIN_SANITIZERS=address,undefined -DTAVOLIN_BUILD_FUZZERS=ON \
-    -DTAVOLIN_LOG_JUCE_ASSERTIONS=ON
+    -DTAVOLIN_DEBUG_OPTIMISATION=-O1 \
+    -DTAVOLIN_SANITIZERS=address,undefined -DTAVOLIN_BUILD_FUZZERS=ON
 cmake --build "$root/build-asan" --parallel
 run_tests "$root/build-asan" -LE fuzz
 run_tests "$root/build-asan" -L fuzz --parallel "$(nproc)"
 
 echo "== ThreadSanitizer: concurrency stress test"
-configure_sanitized "$root/build-tsan" -DNDEBUG -DTAVOLIN_SANITIZERS=thread
+configure_sanitized "$root/build-tsan" RelWithDebInfo -DNDEBUG -DTAVOLIN_SANITIZERS=thread
 cmake --build "$root/build-tsan" --parallel --target TavolinHostTests
 run_tests "$root/build-tsan" -R TavolinConcurrencyStress
