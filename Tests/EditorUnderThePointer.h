@@ -186,9 +186,17 @@ protected:
         return waitForInput ([] { return ! mainMouse().isDragging(); });
     }
 
+    /** Clicks as a user does, the release straight after the press, and waits until JUCE has
+        handled both. JUCE times a press by the server's timestamps and takes one held past
+        300 ms for a long press, which opens no label: waiting for JUCE to see the press before
+        releasing would make the click as long as the message thread is busy.
+    */
     bool click()
     {
-        return press() && release();
+        const auto lastPress = MessageThread::run ([] { return mainMouse().getLastMouseDownTime(); });
+        input.pressLeftButton();
+        input.releaseLeftButton();
+        return waitForInput ([lastPress] { return mainMouse().getLastMouseDownTime() > lastPress && ! mainMouse().isDragging(); });
     }
 
     //==============================================================================
