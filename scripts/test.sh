@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every check, stopping at the first
 # failure:
-#   1. every test suite in the Release build (build/);
-#   2. every test suite again in a clang build with AddressSanitizer,
-#      UndefinedBehaviorSanitizer and JUCE's assertions and leak detector live, then each
-#      libFuzzer target for a bounded time from its seed corpus (build-asan/);
-#   3. the concurrency stress test in a ThreadSanitizer build (build-tsan/).
+#   1. every test suite in the Release build (build/), with NDEBUG: JUCE's assertions and leak
+#      detector compiled out, as shipped;
+#   2. every test suite again in a clang build with AddressSanitizer and
+#      UndefinedBehaviorSanitizer, in JUCE's Debug configuration at -O1, so that JUCE's
+#      assertions and leak detector are live, then each libFuzzer target for a bounded time from
+#      its seed corpus (build-asan/);
+#   3. the concurrency stress test in a ThreadSanitizer build with NDEBUG (build-tsan/).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
