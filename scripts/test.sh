@@ -54,13 +54,14 @@ echo "== Release: all test suites"
 run_tests "$root/build"
 
 # JUCE's Debug configuration (DEBUG=1, no NDEBUG), kept at -O1 in place of JUCE's -O0: JUCE's
-# jassert checks and leak detector are compiled in, and Debug builds log each assertion, which
+# jassert checks and leak detector are compiled in, and each assertion is logged, which
 # fails the test program or fuzz target unless it expressly allows it.
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer, JUCE Debug configuration: all test suites, then the fuzz targets"
 configure_sanitized "$root/build-asan" Debug "" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DTAVOLIN_DEBUG_OPTIMISATION=-O1 \
-    -DTAVOLIN_SANITIZERS=address,undefined -DTAVOLIN_BUILD_FUZZERS=ON
+    -DTAVOLIN_SANITIZERS=address,undefined -DTAVOLIN_BUILD_FUZZERS=ON \
+    -DTAVOLIN_LOG_JUCE_ASSERTIONS=ON
 cmake --build "$root/build-asan" --parallel
 run_tests "$root/build-asan" -LE fuzz
 run_tests "$root/build-asan" -L fuzz --parallel "$(nproc)"
