@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -252,6 +255,49 @@ TEST (Parameters, NotANumberFromTheHostKeepsTheValueInEffect)
     processor.getStateInformation (after);
     EXPECT_EQ (after, before);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (after.getData(), static_cast<int> (after.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan"));
+}
+
+TEST (Parameters, NotANumberFromAHostThreadNeverReachesTheValueOthersRead)
+{
+    // JUCE's own range conversion objects to NaN before the parameter can put its value back.
+    const JuceAssertions::Allowance rangeObjects ("juce_NormalisableRange.h", "a host hands a parameter NaN as its normalised value");
+
+    TavolinAudioProcessor processor;
+    auto& p = parameter (processor, thresholdID);
+
+    // The host's thread hands NaN as the VST3 wrapper does (setValue, then the listeners) while
+    // the message thread automates the same parameter and reads it, as the audio thread and a
+    // save read it.
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 20000; ++i)
+        {
+            p.setValue (std::numeric_limits<float>::quiet_NaN());
+            p.sendValueChangedMessageToListeners (std::numeric_limits<float>::quiet_NaN());
+        }
+
+        done = true;
+    });
+
+    int nanReads = 0, nanRawReads = 0;
+
+    for (int i = 0; ! done; ++i)
+    {
+        p.setValueNotifyingHost ((i & 1) != 0 ? 0.25f : 0.75f);
+        nanReads += std::isnan (p.getValue()) ? 1 : 0;
+        nanRawReads += std::isnan (valueOf (processor, thresholdID)) ? 1 : 0;
+    }
+
+    host.join();
+
+    EXPECT_EQ (nanReads, 0);
+    EXPECT_EQ (nanRawReads, 0);
+    EXPECT_FALSE (std::isnan (valueOf (processor, thresholdID)));
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan"));
 }
