@@ -150,6 +150,28 @@ TEST (Parameters, TextToValueReadsTheLeadingNumber)
     EXPECT_EQ (TavolinAudioProcessor::textToValue (text), infinity);
 }
 
+TEST (Parameters, TextToValueReadsDigitsPastEighteenZerosAfterThePoint)
+{
+    // Zeros after the point are no significant digits: the number's own digits come after them.
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+
+    const Case cases[] {
+        { "0.00000000000000000005e21", 50.0f },
+        { "-0.0000000000000000000125e21 dB", -12.5f },
+        { ".000000000000000000000000000001e30", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (TavolinAudioProcessor::textToValue (c.text), c.value);
+    }
+}
+
 TEST (Parameters, TypedTextEndsInsideTheRange)
 {
     struct Case
