@@ -48,6 +48,9 @@ double readLeadingNumber (const juce::String& text)
             return convert (number + word);
 
     auto hasDigits = false, hasNonZeroDigit = false, hasPoint = false;
+    const auto sign = number;
+    std::string digits;
+    juce::int64 fractionDigits = 0;
 
     for (;; ++p)
     {
@@ -55,6 +58,8 @@ double readLeadingNumber (const juce::String& text)
         {
             hasDigits = true;
             hasNonZeroDigit = hasNonZeroDigit || *p != '0';
+            digits += static_cast<char> (*p);
+            fractionDigits += hasPoint ? 1 : 0;
         }
         else if (*p == '.' && ! hasPoint)
         {
@@ -92,5 +97,10 @@ double readLeadingNumber (const juce::String& text)
     if (exponentDigits.size() > maxExponentDigits)
         exponentDigits.assign (maxExponentDigits, '9');
 
-    return convert (number + "e" + exponentSign + (exponentDigits.empty() ? "0" : exponentDigits));
+    // JUCE keeps the first eighteen digits after a point even when they are all zeros, and
+    // would read "0.00000000000000000005e21" as 0. Written without its point, the number's
+    // leading zeros are skipped and its own digits kept: the point moves into the exponent.
+    const auto exponent = (exponentSign == "-" ? -1 : 1) * (exponentDigits.empty() ? 0 : std::stoll (exponentDigits)) - fractionDigits;
+    const auto maxExponent = std::stoll (std::string (maxExponentDigits, '9'));
+    return convert (sign + digits + "e" + std::to_string (juce::jlimit (-maxExponent, maxExponent, exponent)));
 }

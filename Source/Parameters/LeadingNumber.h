@@ -19,5 +19,8 @@
     exponent in an int without a bound, so a longer one overflows and wraps ("1e4294967297"
     would read as 10). Nine digits already take any other number to 0 or infinity, which is
     what such a text then reads as.
+
+    A number with an exponent is handed to JUCE without its point, the point moved into the
+    exponent: JUCE counts zeros after a point among the eighteen digits it keeps.
 */
 double readLeadingNumber (const juce::String& text);
