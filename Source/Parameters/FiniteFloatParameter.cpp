@@ -24,3 +24,9 @@ void FiniteFloatParameter::valueChanged (float newValue)
     // the parameter (the parameter state among them) find the value in effect.
     static_cast<juce::AudioProcessorParameter&> (*this).setValue (convertTo0to1 (valueInEffect));
 }
+
+float FiniteFloatParameter::getValue() const
+{
+    const auto held = get();
+    return convertTo0to1 (std::isnan (held) ? valueInEffect.load() : held);
+}
